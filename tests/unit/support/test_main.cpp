@@ -1,0 +1,61 @@
+// The main of every in-process test program: starts the framework on the
+// X server in DISPLAY, then runs the tests.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/wx.h>
+
+#include "test_support.h"
+
+namespace {
+class TestApp : public wxApp {
+  public:
+    bool OnInit() override {
+        wxImage::AddHandler(new wxPNGHandler);
+        return true;
+    }
+};
+} // namespace
+
+TempDir::TempDir() {
+    char pattern[] = "/tmp/vorl-test-XXXXXX";
+    m_path = wxString::FromUTF8(mkdtemp(pattern));
+}
+
+TempDir::~TempDir() {
+    if (!m_path.empty())
+        wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
+}
+
+wxString TempDir::Write(const wxString& relative, const std::string& content) const {
+    const wxString path = m_path + "/" + relative;
+    wxFileName::Mkdir(wxFileName(path).GetPath(), 0755, wxPATH_MKDIR_FULL);
+    FILE* f = fopen(path.utf8_str(), "wb");
+    if (f) {
+        fwrite(content.data(), 1, content.size(), f);
+        fclose(f);
+    }
+    return path;
+}
+
+wxString TempDir::MakeDir(const wxString& relative) const {
+    const wxString path = m_path + "/" + relative;
+    wxFileName::Mkdir(path, 0755, wxPATH_MKDIR_FULL);
+    return path;
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    wxApp::SetInstance(new TestApp);
+    if (!wxEntryStart(argc, argv)) {
+        fprintf(stderr, "cannot start the framework (is DISPLAY set?)\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    const int result = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
