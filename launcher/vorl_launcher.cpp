@@ -510,10 +510,12 @@ bool MainPanel::FocusOption(int index) {
 // Launching
 
 // A relative path is taken from the language folder; "." and ".." are
-// resolved, a tilde is not expanded.
+// resolved. A path whose folder part begins with a tilde is used as written:
+// wxFileName calls it relative and would expand it to a home folder.
 static wxString ResolvePath(const wxString& text) {
     wxFileName name(text);
-    if (name.IsRelative())
+    const bool tildeFolder = text.StartsWith(wxT("~")) && text.find('/') != wxString::npos;
+    if (name.IsRelative() && !tildeFolder)
         name.MakeAbsolute(g_langDir);
     return name.GetFullPath();
 }
