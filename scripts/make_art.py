@@ -114,7 +114,7 @@ def background():
     img.alpha_composite(mark, (40, 11))
     # a thin accent under the masthead text position (text itself is drawn by the program)
     d = ImageDraw.Draw(img)
-    d.line([(150, 58), (300, 58)], fill=ACCENT2 + (255,), width=2)
+    d.line([(150, 58), (196, 58)], fill=ACCENT2 + (255,), width=2)
     return img.convert("RGB")
 
 
