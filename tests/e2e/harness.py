@@ -545,3 +545,34 @@ class LauncherTestCase(unittest.TestCase):
         app = (stage or self.stage(data, lang)).start(xserver)
         app.wait_window(title)
         return app
+
+
+# ---------------------------------------------------------------- sanitizer reports
+# In a sanitizer build (scripts/sanitize.sh) a report in the program's stderr fails the
+# test even when the exit status looks right: every stage made by LauncherTestCase.stage
+# is checked when the test ends, before it is cleaned up.
+SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                     "WARNING: AddressSanitizer")
+
+
+def sanitizer_reports(text):
+    """The lines of a program's stderr that belong to a sanitizer report."""
+    return [line for line in text.splitlines() if any(m in line for m in SANITIZER_MARKERS)]
+
+
+def check_sanitizer_reports(stage):
+    for n, launcher in enumerate(stage.launchers):
+        text = launcher.stderr()
+        if sanitizer_reports(text):
+            raise AssertionError("sanitizer report in the stderr of start %d:\n%s"
+                                 % (n, text[-12000:]))
+
+
+def _stage_with_sanitizer_check(self, *args, **kwargs):
+    st = _stage_without_sanitizer_check(self, *args, **kwargs)
+    self.addCleanup(check_sanitizer_reports, st)  # runs before the stage's cleanup
+    return st
+
+
+_stage_without_sanitizer_check = LauncherTestCase.stage
+LauncherTestCase.stage = _stage_with_sanitizer_check
