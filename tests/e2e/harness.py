@@ -37,16 +37,20 @@ Stage(data=None, lang="en_US.UTF-8", binary=BIN)   a temp folder, removed by cle
     .calls(name) -> [Call(pid, argv)] in start order   .wait_calls(name, n=1, timeout=10)
     .register_opener(name, mime_types=BROWSER_TYPES) registers recorder `name` as the XDG
           default (desktop file, mimeapps.list, defaults.list) for those types
-    .start(xserver, args=()) -> Launcher (not waited for)
+    .start(xserver, args=(), env=None, argv=None, prefix=(), cwd=None) -> Launcher (not
+          waited for); env: changes, None removes a variable; argv replaces [exe, *args];
+          prefix: a wrapper command in front; cwd default: the private HOME
 
 Launcher (a running program; its process group is killed by kill())
     .pid .proc .wid .stdout() .stderr() .returncode
-    .wait_window(title=None, timeout=15) -> wid    (title None: the staged window_title)
+    .wait_window(title=None, timeout=15, any_title=False) -> wid  (sets .wid; title None:
+          the staged window_title; returns once the window is mapped and its picture settled)   .windows(title=None) -> visible non-dialog windows
+    .title(wid=None) -> the window's title as text (UTF-8 _NET_WM_NAME, else WM_NAME)
     .geometry() -> Geometry(x, y, width, height) absolute client area (xwininfo)
     .frame_extents() -> (left, right, top, bottom) or None   .prop(name) -> xprop text
     .size_hints() -> {"min": (w, h), "max": (w, h)}   .icons() -> [PIL RGBA images]
     .screenshot() -> PIL RGB image of the client area as seen on screen
-    .wait_change(before, timeout=5, rect=None) -> new screenshot   .wait_stable()
+    .wait_change(before, timeout=10, rect=None) -> new screenshot   .wait_stable(timeout=10)
     .move(x, y)   .click(x, y, button=1)   .key(*keys)      client coordinates / xdotool key names
     .dialogs(kind=None) -> [Dialog(wid, title)]   kind "Error" / "Information"
     .wait_dialogs(n=1, timeout=10)   .dismiss(dialog)
@@ -56,7 +60,9 @@ LauncherTestCase(unittest.TestCase): skips the class when BIN is unset; self.x(w
     self.stage(...), self.launch(data=None, lang=..., wm=True, title=None) -> Launcher,
     everything torn down by addCleanup.
 
-Notes: GTK3 ignores synthetic key events, so key() focuses the window and types through
+Notes: windows are found by pid (xdotool search --onlyvisible --pid) and their titles
+compared here: xdotool's --name reads only WM_NAME, which GTK leaves out for titles beyond
+Latin-1, and its conditions are or-ed unless --all is given. GTK3 ignores synthetic key events, so key() focuses the window and types through
 XTEST (`xdotool key --window` does nothing). openbox frames the client window (1 px
 border, 20 px title bar); geometry() is always the client area. Without a window manager
 close() sends WM_DELETE_WINDOW itself (wmctrl needs a WM).
@@ -182,7 +188,8 @@ class XServer:
         return self
 
     def run(self, *argv, check=True, timeout=15, binary=False):
-        res = subprocess.run(argv, env=dict(os.environ, DISPLAY=self.display),
+        # a UTF-8 locale, so that xprop prints titles and xdotool matches them as UTF-8
+        res = subprocess.run(argv, env=dict(os.environ, DISPLAY=self.display, LC_ALL="C.UTF-8"),
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              stdin=subprocess.DEVNULL, timeout=timeout)
         if check and res.returncode:
@@ -342,12 +349,20 @@ class Stage:
                 f.write(text)
         return script
 
-    def start(self, xserver, args=()):
+    def start(self, xserver, args=(), env=None, argv=None, prefix=(), cwd=None):
+        """Starts the program: [*prefix, *(argv or [exe, *args])], with env changes
+        (a value of None removes the variable), in cwd (default: the private HOME)."""
         n = len(self.launchers)
         out, err = (os.path.join(self.logs, "%s%d.txt" % (s, n)) for s in ("stdout", "stderr"))
+        child_env = self.env(xserver.display)
+        for key, value in (env or {}).items():
+            if value is None:
+                child_env.pop(key, None)
+            else:
+                child_env[key] = value
         with open(out, "wb") as o, open(err, "wb") as e:
-            proc = subprocess.Popen([self.exe, *args], cwd=self.home,
-                                    env=self.env(xserver.display), stdin=subprocess.DEVNULL,
+            proc = subprocess.Popen([*prefix, *(argv or [self.exe, *args])], cwd=cwd or self.home,
+                                    env=child_env, stdin=subprocess.DEVNULL,
                                     stdout=o, stderr=e, start_new_session=True)
         launcher = Launcher(self, xserver, proc, out, err)
         self.launchers.append(launcher)
@@ -366,10 +381,6 @@ class Stage:
 
 
 # ---------------------------------------------------------------- running program
-def _ere(text):
-    return re.sub(r"([.\[\]()*+?{}|^$\\])", r"\\\1", text)
-
-
 class Launcher:
     def __init__(self, stage, xserver, proc, out, err):
         self.stage, self.x, self.proc, self.pid = stage, xserver, proc, proc.pid
@@ -388,30 +399,46 @@ class Launcher:
         with open(self._err, errors="replace") as f:
             return f.read()
 
-    def _search(self, pattern):
-        # --all: both conditions (xdotool's default is either of them)
-        argv = ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid),
-                "--name", pattern]
-        return [int(w) for w in self.x.run(*argv, check=False).split()]
+    def _visible(self):
+        # titles are compared here, not with xdotool's --name: that reads only WM_NAME,
+        # which GTK leaves out for titles beyond Latin-1
+        out = self.x.run("xdotool", "search", "--onlyvisible", "--pid", str(self.pid),
+                         check=False)
+        return [int(w) for w in out.split()]
 
-    def wait_window(self, title=None, timeout=15):
-        if title is None:
+    def windows(self, title=None):
+        """Visible top-level windows of the process that are no dialogs; title: exact."""
+        return [w for w in self._visible()
+                if "WM_TRANSIENT_FOR(WINDOW)" not in self.prop("WM_TRANSIENT_FOR", w)
+                and (title is None or self.title(w) == title)]
+
+    def wait_window(self, title=None, timeout=15, any_title=False):
+        if title is None and not any_title:
             title = self.stage.strings().get("window_title") or "Undefined Property"
 
         def found():
             if self.proc.poll() is not None:
                 raise RuntimeError("program exited with %s before its window appeared; "
                                    "stderr:\n%s" % (self.proc.returncode, self.stderr()))
-            tops = [w for w in self._search("^%s$" % _ere(title))
-                    if "WM_TRANSIENT_FOR(WINDOW)" not in self.prop("WM_TRANSIENT_FOR", w)]
+            tops = self.windows(title)
             return tops and tops[0]
         self.wid = poll(found, timeout, "window %r of pid %d" % (title, self.pid))
         poll(lambda: "IsViewable" in self.x.run("xwininfo", "-id", str(self.wid), check=False),
              timeout, "window mapped")
+        # input sent before the first paint has settled can be lost
+        self.wait_stable(timeout)
         return self.wid
 
     def prop(self, name, wid=None):
         return self.x.run("xprop", "-id", str(wid or self.wid), name, check=False)
+
+    def title(self, wid=None):
+        """The window's title (_NET_WM_NAME, else WM_NAME) as text, or None."""
+        for name in ("_NET_WM_NAME", "WM_NAME"):
+            m = re.search(r' = "(.*)"$', self.prop(name, wid).strip(), re.S)
+            if m:
+                return re.sub(r'\\(.)', r'\1', m.group(1))
+        return None
 
     def geometry(self, wid=None):
         info = self.x.run("xwininfo", "-id", str(wid or self.wid))
@@ -447,14 +474,14 @@ class Launcher:
         g = self.geometry()
         return self.x.screenshot().crop((g.x, g.y, g.x + g.width, g.y + g.height))
 
-    def wait_change(self, before, timeout=5, rect=None):
+    def wait_change(self, before, timeout=10, rect=None):
         def changed():
             now = self.screenshot()
             a, b = (before.crop(rect), now.crop(rect)) if rect else (before, now)
             return diff_bbox(a, b) and now
         return poll(changed, timeout, "the window to change")
 
-    def wait_stable(self, timeout=5, interval=0.1):
+    def wait_stable(self, timeout=10, interval=0.1):
         last = [self.screenshot()]
 
         def same():
@@ -481,12 +508,9 @@ class Launcher:
         self.x.run("xdotool", "key", "--delay", "30", *keys)
 
     def dialogs(self, kind=None):
-        found = []
-        for k in ([kind] if kind else ["Error", "Information"]):
-            for wid in self._search(" %s$" % k):
-                name = re.search(r'= "(.*)"', self.prop("WM_NAME", wid))
-                found.append(Dialog(wid, name.group(1) if name else ""))
-        return found
+        kinds = [kind] if kind else ["Error", "Information"]
+        found = [Dialog(w, self.title(w) or "") for w in self._visible() if w != self.wid]
+        return [d for d in found if d.title.endswith(tuple(" " + k for k in kinds))]
 
     def wait_dialogs(self, n=1, kind=None, timeout=10):
         return poll(lambda: len(self.dialogs(kind)) >= n and self.dialogs(kind), timeout,
