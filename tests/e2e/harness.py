@@ -17,12 +17,13 @@ Module
     sample_data()                  VORL_LAUNCHER_BIN's sibling launcher_data, else REPO/launcher_data
     poll(fn, timeout, what)        calls fn until it returns a true value; TimeoutError otherwise
     pixel(img, x, y)               (r, g, b) at a point
-    count_colour(img, rgb, rect=None, tol=0)   pixels of that colour in rect (x0, y0, x1, y1), x1/y1 exclusive
+    count_colour(img, rgb, rect=None, tol=0)
+                                   pixels of that colour in rect (x0, y0, x1, y1), x1, y1 excluded
     diff_bbox(a, b, tol=0)         bounding box (x0, y0, x1, y1) of differing pixels, or None
     colours(img, rect=None)        number of distinct colours (1 means blank)
 
 XServer(wm=True)                   context manager: Xvfb -displayfd, plus openbox unless wm=False
-    .display ".N"   .wm   .run(*argv) -> stdout text (with DISPLAY set)
+    .display ":N"   .wm   .run(*argv, check=True) -> stdout text (DISPLAY set, UTF-8 locale)
     .screenshot() -> PIL image of the whole screen   .stop()
 
 Stage(data=None, lang="en_US.UTF-8", binary=BIN)   a temp folder, removed by cleanup()
@@ -31,6 +32,7 @@ Stage(data=None, lang="en_US.UTF-8", binary=BIN)   a temp folder, removed by cle
     .root .app_dir .exe .data_dir .home .bin .calls_dir .lang
     .write(relpath, content, mode=None)   a file under launcher_data
     .env(display) -> dict for the child   .strings(lang_folder=None) -> {id: text}
+    .processes() -> pids of live processes with this stage's HOME (cleanup() kills them)
     .recorder(name, stay=0, exit_code=0) -> path of a script on the child's PATH that writes
           calls/<name>-<pid>.args (line 1: pid, then argv[0], argv[1], ...); stay>0 keeps it
           alive (exec sleep), same pid
@@ -43,29 +45,34 @@ Stage(data=None, lang="en_US.UTF-8", binary=BIN)   a temp folder, removed by cle
 
 Launcher (a running program; its process group is killed by kill())
     .pid .proc .wid .stdout() .stderr() .returncode
-    .wait_window(title=None, timeout=15, any_title=False) -> wid  (sets .wid; title None:
-          the staged window_title; returns once the window is mapped and its picture settled)   .windows(title=None) -> visible non-dialog windows
+    .wait_window(title=None, timeout=15, any_title=False) -> wid (sets .wid; title None:
+          the staged window_title; returns once the window is mapped and its picture settled)
+    .windows(title=None) -> visible non-dialog windows of the process (title: exact)
     .title(wid=None) -> the window's title as text (UTF-8 _NET_WM_NAME, else WM_NAME)
-    .geometry() -> Geometry(x, y, width, height) absolute client area (xwininfo)
+    .geometry(wid=None) -> Geometry(x, y, width, height): absolute client area (xwininfo)
     .frame_extents() -> (left, right, top, bottom) or None   .prop(name) -> xprop text
     .size_hints() -> {"min": (w, h), "max": (w, h)}   .icons() -> [PIL RGBA images]
-    .screenshot() -> PIL RGB image of the client area as seen on screen
+    .screenshot(wid=None) -> PIL RGB image of the client area (or of a dialog) as on screen
     .wait_change(before, timeout=10, rect=None) -> new screenshot   .wait_stable(timeout=10)
     .move(x, y)   .click(x, y, button=1)   .key(*keys)      client coordinates / xdotool key names
     .dialogs(kind=None) -> [Dialog(wid, title)]   kind "Error" / "Information"
-    .wait_dialogs(n=1, timeout=10)   .dismiss(dialog)
+    .wait_dialogs(n=1, kind=None, timeout=10)   .dismiss(dialog) (Return, waits until gone)
     .close(timeout=10) -> exit status   .wait_exit(timeout=10) -> exit status   .kill()
 
 LauncherTestCase(unittest.TestCase): skips the class when BIN is unset; self.x(wm=True),
     self.stage(...), self.launch(data=None, lang=..., wm=True, title=None) -> Launcher,
     everything torn down by addCleanup.
 
-Notes: windows are found by pid (xdotool search --onlyvisible --pid) and their titles
-compared here: xdotool's --name reads only WM_NAME, which GTK leaves out for titles beyond
-Latin-1, and its conditions are or-ed unless --all is given. GTK3 ignores synthetic key events, so key() focuses the window and types through
-XTEST (`xdotool key --window` does nothing). openbox frames the client window (1 px
-border, 20 px title bar); geometry() is always the client area. Without a window manager
-close() sends WM_DELETE_WINDOW itself (wmctrl needs a WM).
+Notes
+  * Windows are found by pid (xdotool search --onlyvisible --pid) and their titles compared
+    here: xdotool's --name reads only WM_NAME, which GTK leaves out for titles beyond
+    Latin-1 (and xdotool or-s its conditions unless --all is given).
+  * GTK3 ignores synthetic key events: key() focuses the window and types through XTEST
+    (`xdotool key --window` does nothing).
+  * openbox frames the client window (1 px border, 20 px title bar); geometry() and
+    screenshot() are always the client area. Without a window manager close() sends
+    WM_DELETE_WINDOW itself (wmctrl needs one).
+  * A dialog's message text is not read (accessibility is off); check titles and counts.
 """
 import collections
 import ctypes
@@ -124,9 +131,11 @@ def pixel(img, x, y):
 
 
 def count_colour(img, rgb, rect=None, tol=0):
-    region = img.crop(rect) if rect else img
-    return sum(1 for p in region.getdata()
-               if all(abs(a - b) <= tol for a, b in zip(p[:3], rgb)))
+    region = (img.crop(rect) if rect else img).convert("RGB")
+    masks = [band.point(lambda v, c=c: 255 if abs(v - c) <= tol else 0)
+             for band, c in zip(region.split(), rgb)]
+    both = ImageChops.multiply(ImageChops.multiply(masks[0], masks[1]), masks[2])
+    return both.histogram()[255]
 
 
 def diff_bbox(a, b, tol=0):
@@ -159,7 +168,7 @@ class XServer:
         r, w = os.pipe()
         self._log = open(os.path.join(self._dir, "xvfb.log"), "wb")
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen,
-                                 "-nolisten", "tcp"], pass_fds=(w,), stdout=self._log,
+                                 "-nolisten", "tcp", "-noreset"], pass_fds=(w,), stdout=self._log,
                                 stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         os.close(w)
         self._procs.append(xvfb)
@@ -368,15 +377,27 @@ class Stage:
         self.launchers.append(launcher)
         return launcher
 
+    def processes(self):
+        """Pids of live processes started in this stage (their HOME is the private one)."""
+        mark = b"\0HOME=" + self.home.encode() + b"\0"
+        pids = []
+        for entry in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if mark in b"\0" + f.read():
+                        pids.append(int(entry))
+            except (OSError, ValueError):
+                pass
+        return pids
+
     def cleanup(self):
         for launcher in self.launchers:
             launcher.kill()
-        for name in os.listdir(self.bin):  # recorders left sleeping
-            for call in self.calls(name):
-                try:
-                    os.kill(call.pid, signal.SIGKILL)
-                except OSError:
-                    pass
+        for pid in self.processes():  # what the program started, recorders left sleeping
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -470,8 +491,8 @@ class Launcher:
             images.append(img)
         return images
 
-    def screenshot(self):
-        g = self.geometry()
+    def screenshot(self, wid=None):
+        g = self.geometry(wid)
         return self.x.screenshot().crop((g.x, g.y, g.x + g.width, g.y + g.height))
 
     def wait_change(self, before, timeout=10, rect=None):
@@ -536,14 +557,15 @@ class Launcher:
             raise TimeoutError("program did not exit within %ss" % timeout) from None
 
     def kill(self):
-        try:
-            os.killpg(self.pid, signal.SIGKILL)  # the program and what it started
-        except OSError:
-            pass
-        try:
-            self.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            pass
+        if self.proc.poll() is None:  # not reaped yet, so the group is still ours
+            try:
+                os.killpg(self.pid, signal.SIGKILL)  # the program and what it started
+            except OSError:
+                pass
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                pass
 
 
 # ---------------------------------------------------------------- unittest glue
