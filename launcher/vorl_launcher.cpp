@@ -499,6 +499,14 @@ bool MainPanel::FocusOption(int index) {
     region.Union(size.x - 395, 105, 395, 30);
     region.Union(size.x - 395, 150, 395, size.y - 150);
 
+    if (!m_background.IsOk()) {
+        // Without the background picture nothing of ours covers the old
+        // highlight and texts: have the region painted afresh, background first.
+        for (wxRegionIterator it(region); it; ++it)
+            RefreshRect(it.GetRect(), true);
+        return true;
+    }
+
     wxClientDC dc(this);
     dc.SetDeviceClippingRegion(region);
     Render(dc);
