@@ -139,7 +139,12 @@ def canvas():
 
 
 def done(im):
-    return im.resize((48, 48), Image.LANCZOS)
+    """Reduces a 4x drawing to 48x48, with a thin dark rim so that the light strokes
+    read on the dark background and on the program's light highlight alike."""
+    rim = im.split()[3].filter(ImageFilter.MaxFilter(2 * SS + 1))
+    under = Image.new("RGBA", im.size, (12, 16, 24, 0))
+    under.putalpha(rim.point(lambda v: v * 200 // 255))
+    return Image.alpha_composite(under, im).resize((48, 48), Image.LANCZOS)
 
 
 def icon_system():
