@@ -29,7 +29,7 @@ XServer(wm=True)                   context manager: Xvfb -displayfd, plus openbo
 Stage(data=None, lang="en_US.UTF-8", binary=BIN)   a temp folder, removed by cleanup()
     data: None (sample data), a folder to copy, or a dict relpath -> str|bytes
           (a text starting with "#!" is written with mode 0755)
-    .root .app_dir .exe .data_dir .home .bin .calls_dir .lang
+    .root .app_dir .exe .data_dir .home .bin .calls_dir .tmp (the child's TMPDIR) .lang
     .write(relpath, content, mode=None)   a file under launcher_data
     .env(display) -> dict for the child   .strings(lang_folder=None) -> {id: text}
     .processes() -> pids of live processes with this stage's HOME (cleanup() kills them)
@@ -266,8 +266,9 @@ class Stage:
         j = lambda *p: os.path.join(self.root, *p)
         self.app_dir, self.home, self.bin, self.calls_dir = j("app"), j("home"), j("bin"), j("calls")
         self.config, self.xdg_data, self.logs = j("config"), j("share"), j("logs")
+        self.tmp = j("tmp")
         for d in (self.app_dir, self.home, self.bin, self.calls_dir, self.config,
-                  self.xdg_data, self.logs):
+                  self.xdg_data, self.logs, self.tmp):
             os.makedirs(d)
         self.exe = os.path.join(self.app_dir, os.path.basename(binary))
         shutil.copy2(binary, self.exe)
@@ -299,7 +300,7 @@ class Stage:
             ("DBUS_", "XDG_", "GTK_", "GDK_", "LC_", "DESKTOP_", "WAYLAND", "BROWSER"))}
         env.update(DISPLAY=display, HOME=self.home, LANG=self.lang, LC_ALL=self.lang,
                    XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=self.xdg_data,
-                   XDG_CACHE_HOME=os.path.join(self.root, "cache"),
+                   XDG_CACHE_HOME=os.path.join(self.root, "cache"), TMPDIR=self.tmp,
                    XDG_DATA_DIRS="/usr/local/share:/usr/share",
                    PATH=self.bin + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
                    GDK_BACKEND="x11", NO_AT_BRIDGE="1", GTK_CSD="0",
