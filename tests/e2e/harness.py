@@ -61,7 +61,8 @@ Launcher (a running program; its process group is killed by kill())
 
 LauncherTestCase(unittest.TestCase): skips the class when BIN is unset; self.x(wm=True),
     self.stage(...), self.launch(data=None, lang=..., wm=True, title=None) -> Launcher,
-    everything torn down by addCleanup.
+    everything torn down by addCleanup; a sanitizer report in a stage's stderr fails the test
+    (check_sanitizer_reports(stage), sanitizer_reports(text) for stages made otherwise).
 
 Notes
   * Windows are found by pid (xdotool search --onlyvisible --pid) and their titles compared
@@ -585,6 +586,7 @@ class LauncherTestCase(unittest.TestCase):
     def stage(self, data=None, lang="en_US.UTF-8", binary=None):
         st = Stage(data, lang, binary)
         self.addCleanup(st.cleanup)
+        self.addCleanup(check_sanitizer_reports, st)  # runs before the stage's cleanup
         return st
 
     def launch(self, data=None, lang="en_US.UTF-8", wm=True, title=None, stage=None, xserver=None):
@@ -596,8 +598,8 @@ class LauncherTestCase(unittest.TestCase):
 
 # ---------------------------------------------------------------- sanitizer reports
 # In a sanitizer build (scripts/sanitize.sh) a report in the program's stderr fails the
-# test even when the exit status looks right: every stage made by LauncherTestCase.stage
-# is checked when the test ends, before it is cleaned up.
+# test even when the exit status looks right: LauncherTestCase.stage checks every stage it
+# makes when the test ends, before it is cleaned up.
 SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                      "WARNING: AddressSanitizer")
 
@@ -614,12 +616,3 @@ def check_sanitizer_reports(stage):
             raise AssertionError("sanitizer report in the stderr of start %d:\n%s"
                                  % (n, text[-12000:]))
 
-
-def _stage_with_sanitizer_check(self, *args, **kwargs):
-    st = _stage_without_sanitizer_check(self, *args, **kwargs)
-    self.addCleanup(check_sanitizer_reports, st)  # runs before the stage's cleanup
-    return st
-
-
-_stage_without_sanitizer_check = LauncherTestCase.stage
-LauncherTestCase.stage = _stage_with_sanitizer_check
