@@ -340,9 +340,10 @@ class DrawingTest(harness.LauncherTestCase):
                 img = self.hover(35, top + rh // 2, (30, top, 531, top + rh))
                 mid = top + rh // 2
                 # the right edge is where the outline is, somewhere right of the label
-                right = next(x for x in range(W - 395, 30, -1)
-                             if harness.pixel(img, x, mid) == BLACK and
-                             harness.pixel(img, x - 1, mid) == HIGHLIGHT)
+                right = next((x for x in range(W - 395, 30, -1)
+                              if harness.pixel(img, x, mid) == BLACK and
+                              harness.pixel(img, x - 1, mid) == HIGHLIGHT), None)
+                self.assertIsNotNone(right, "no highlight filled with #D5E7F8 on row %d" % mid)
                 rects.append((30, top, right + 1, top + rh))
                 cx = (30 + right) // 2
                 # 1 px black outline on all four sides, background just outside

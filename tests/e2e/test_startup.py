@@ -134,6 +134,18 @@ class StartupTest(harness.LauncherTestCase):
             self.assertLessEqual(best, 3, "client area %s = %d is not centred (screen %d, "
                                  "size %d, frame %d/%d)" % (axis, pos, screen, size, before, after))
 
+        # Without a window manager nothing else places the window: the client
+        # area itself is centred.
+        bare = harness.XServer(wm=False).start()
+        self.addCleanup(bare.stop)
+        other = self.stage(data=data_folder("No Window Manager"))
+        lone = other.start(bare)
+        lone.wait_window("No Window Manager")
+        g2 = lone.geometry()
+        self.assertLessEqual(abs(g2.x - (SCREEN[0] - W) / 2), 1, "x = %d without a WM" % g2.x)
+        self.assertLessEqual(abs(g2.y - (SCREEN[1] - H) / 2), 1, "y = %d without a WM" % g2.y)
+        lone.kill()
+
         # The built-in icon: the raw property starts with its size, and the
         # pixels are those of the PNG the program embeds.
         raw = self.xs.run("xprop", "-id", str(app.wid), "-notype", "32c", "_NET_WM_ICON")
