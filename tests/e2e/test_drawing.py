@@ -74,6 +74,7 @@ LONG_WORDS = ("alpha bravo charlie delta echo foxtrot golf hotel india juliett k
               "xray yankee zulu ")
 LONG_DESCRIPTION = (LONG_WORDS * 12).strip()       # far more than 24 lines
 LONG_LABEL = "Wide label " + "mmmm " * 30 + "end"     # far wider than the column
+UNBROKEN = "Unbroken " + "W" * 60 + " end"            # a word wider than the 365 px band
 
 STRINGS = {
     "window_title": "Drawing Test",
@@ -85,7 +86,7 @@ STRINGS = {
 # (icon size or None, icon colour, label, description)
 OPTIONS = [
     ((40, 30), (230, 40, 40), "Red icon", LONG_DESCRIPTION),
-    ((24, 48), (40, 200, 60), "Tall green", "Second option words."),
+    ((24, 48), (40, 200, 60), "Tall green", UNBROKEN),
     (None, None, "No icon here", "Third."),
     ((16, 10), (240, 220, 40), "Small yellow", "Fourth."),
     ((20, 20), (40, 80, 240), LONG_LABEL, "Fifth."),
@@ -424,6 +425,11 @@ class DrawingTest(harness.LauncherTestCase):
                 self.assertGreater(row[2], W - 395 + 365 - 90, "line %d ends at %d" % (n, row[2]))
             last = (W - 395, lines[-1][0], W, lines[-1][1])
             self.assertFalse(ends_with_dots(img, last), "the cut description has a mark")
+        elif desc == UNBROKEN:
+            # the word is broken where the band ends, over three or more lines
+            slots = {(y0 - 150) // DESC_LINE_H for y0, _ in text_lines(img, band)}
+            self.assertGreaterEqual(len(slots), 3, "the long word is not broken into lines")
+            self.assertEqual(sorted(slots), list(range(len(slots))))
         else:
             self.assertLessEqual(body[3], 150 + DESC_LINE_H, "one line expected")
 
@@ -465,6 +471,58 @@ class EmptyDrawingTest(harness.LauncherTestCase):
         time.sleep(0.5)
         self.assertIsNone(harness.diff_bbox(app.wait_stable(), img), "the scene changed")
         self.assertEqual(app.dialogs(), [])
+
+
+class FallbackTextTest(harness.LauncherTestCase):
+    """Missing or empty texts are drawn as "Undefined Property": the scene must
+    be the very same as one whose texts say "Undefined Property" outright."""
+    UNDEFINED = "Undefined Property"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.xs = harness.XServer(wm=True).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xs.stop()
+
+    def scenes(self, strings, options, hover=False):
+        data = empty_data()
+        data["en/strings.xml"] = strings_xml(dict(strings, window_title="Fallback"), options)
+        data["en/icons/i.png"] = png((20, 20), (40, 80, 240))
+        app = self.launch(data=data, title="Fallback", xserver=self.xs)
+        app.move(W - 5, H - 5)
+        shots = [app.wait_stable()]
+        if hover:
+            before = shots[0]
+            app.move(35, 110)
+            app.wait_change(before, rect=(30, 100, 531, 140))
+            shots.append(app.wait_stable())
+        self.assertEqual(app.dialogs(), [])
+        app.kill()
+        return shots
+
+    def test_string_table_fallbacks(self):
+        ids = ("masthead_label", "welcome_label", "welcome_description")
+        reference = self.scenes({k: self.UNDEFINED for k in ids}, [])
+        # the comparison can tell texts apart at all
+        other = self.scenes({k: "Undefined Propertz" for k in ids}, [])
+        self.assertIsNotNone(harness.diff_bbox(other[0], reference[0]))
+        for name, strings in (("missing ids", {}),
+                              ("empty texts", {k: "" for k in ids})):
+            with self.subTest(name):
+                got = self.scenes(strings, [])
+                self.assertIsNone(harness.diff_bbox(got[0], reference[0]),
+                                  "differs from the scene with the fallback text written out")
+
+    def test_option_without_label_and_description(self):
+        full = {"type": "browser", "icon": "icons/i.png", "data": "http://localhost/"}
+        reference = self.scenes({}, [dict(full, label=self.UNDEFINED,
+                                          description=self.UNDEFINED)], hover=True)
+        got = self.scenes({}, [full], hover=True)
+        for n, what in enumerate(("unfocused", "focused")):
+            self.assertIsNone(harness.diff_bbox(got[n], reference[n]), what)
 
 
 if __name__ == "__main__":

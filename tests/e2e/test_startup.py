@@ -186,6 +186,7 @@ class StartupTest(harness.LauncherTestCase):
         self.assertEqual(lock_pid(lock), first.pid, "lock file holds the first pid")
         before = lock_state(lock)
         self.assertEqual(before[3], 0o600, "lock file mode")
+        picture = first.screenshot()
 
         second = stage.start(self.xs)
         dialogs = second.wait_dialogs(1, timeout=15)
@@ -202,6 +203,10 @@ class StartupTest(harness.LauncherTestCase):
         self.assertIsNone(first.returncode, "first instance ended")
         self.assertIn("IsViewable", self.xs.run("xwininfo", "-id", str(first.wid)))
         self.assertEqual(first.dialogs(), [])
+        # the box stood over the first window: once it is gone the first
+        # window's picture is whole again
+        harness.poll(lambda: harness.diff_bbox(first.screenshot(), picture) is None, 10,
+                     "the first window to repaint as before")
 
         # closing the window ends the program with 0 and removes the lock
         self.assertEqual(first.close(10), 0)
