@@ -449,33 +449,10 @@ def text_lines(img, rect):
     return lines
 
 
-class EmptyDrawingTest(harness.LauncherTestCase):
-    """No options at all: only the masthead and the welcome texts."""
-
-    def test_welcome_scene_without_options(self):
-        app = self.launch(data=empty_data(), title="Drawing Test")
-        app.move(W - 5, H - 5)
-        img = app.wait_stable()
-        self.assertEqual(app.dialogs(), [])
-        self.assertEqual(ink_count(img, None, DIVIDER, 40), 0, "a divider is drawn")
-        self.assertEqual(not_background(img, (0, 60, W - 400, H)), [],
-                         "something drawn in the option column")
-        self.assertIsNotNone(ink_box(img, (100, 20, W, 90)), "no masthead")
-        title = ink_box(img, (W - 400, 95, W, 145))
-        self.assertTrue(title and title[2] - title[0] < 30, "welcome title: %s" % (title,))
-        desc = ink_box(img, (W - 400, 145, W, H))
-        self.assertTrue(desc and desc[3] <= 150 + DESC_LINE_H, "welcome text: %s" % (desc,))
-        # the pointer over where an option would be, and keys, focus nothing
-        app.move(60, 120)
-        app.key("Tab", "Down")
-        time.sleep(0.5)
-        self.assertIsNone(harness.diff_bbox(app.wait_stable(), img), "the scene changed")
-        self.assertEqual(app.dialogs(), [])
-
-
-class FallbackTextTest(harness.LauncherTestCase):
-    """Missing or empty texts are drawn as "Undefined Property": the scene must
-    be the very same as one whose texts say "Undefined Property" outright."""
+class SmallScenesTest(harness.LauncherTestCase):
+    """Small data folders on one X server: no options at all; missing or empty
+    texts, drawn as "Undefined Property" (the scene must be the very same as
+    one whose texts say so outright); an icon with transparent parts."""
     UNDEFINED = "Undefined Property"
 
     @classmethod
@@ -523,6 +500,54 @@ class FallbackTextTest(harness.LauncherTestCase):
         got = self.scenes({}, [full], hover=True)
         for n, what in enumerate(("unfocused", "focused")):
             self.assertIsNone(harness.diff_bbox(got[n], reference[n]), what)
+
+    def test_welcome_scene_without_options(self):
+        app = self.launch(data=empty_data(), title="Drawing Test", xserver=self.xs)
+        app.move(W - 5, H - 5)
+        img = app.wait_stable()
+        self.assertEqual(app.dialogs(), [])
+        self.assertEqual(ink_count(img, None, DIVIDER, 40), 0, "a divider is drawn")
+        self.assertEqual(not_background(img, (0, 60, W - 400, H)), [],
+                         "something drawn in the option column")
+        self.assertIsNotNone(ink_box(img, (100, 20, W, 90)), "no masthead")
+        title = ink_box(img, (W - 400, 95, W, 145))
+        self.assertTrue(title and title[2] - title[0] < 30, "welcome title: %s" % (title,))
+        desc = ink_box(img, (W - 400, 145, W, H))
+        self.assertTrue(desc and desc[3] <= 150 + DESC_LINE_H, "welcome text: %s" % (desc,))
+        # the pointer over where an option would be, and keys, focus nothing
+        app.move(60, 120)
+        app.key("Tab", "Down", "Up", "Return", "Escape")
+        time.sleep(0.5)
+        self.assertIsNone(harness.diff_bbox(app.wait_stable(), img), "the scene changed")
+        self.assertEqual(app.dialogs(), [])
+
+    def test_icon_transparency(self):
+        # left half opaque, then a half-transparent strip, then fully transparent
+        icon = harness.Image.new("RGBA", (20, 20), (0, 0, 0, 0))
+        icon.paste((250, 120, 0, 255), (0, 0, 10, 20))
+        icon.paste((250, 120, 0, 128), (10, 0, 15, 20))
+        buf = io.BytesIO()
+        icon.save(buf, "PNG")
+        data = empty_data()
+        data["en/icons/a.png"] = buf.getvalue()
+        data["en/strings.xml"] = strings_xml(STRINGS, [
+            {"type": "browser", "icon": "icons/a.png", "label": "Alpha", "description": "d",
+             "data": "http://localhost/"}])
+        app = self.launch(data=data, title="Drawing Test", xserver=self.xs)
+        app.move(W - 5, H - 5)
+        unfocused = app.wait_stable()
+        app.move(35, 115)
+        app.wait_change(unfocused, rect=(30, 100, 531, 139))
+        focused = app.wait_stable()
+        blend = lambda fg, bg, a: tuple(round((f * a + b * (255 - a)) / 255) for f, b in zip(fg, bg))
+        for img, under in ((unfocused, background_at(40, 120)), (focused, HIGHLIGHT)):
+            for x, expected in ((40, (250, 120, 0)), (49, (250, 120, 0)),
+                                (50, blend((250, 120, 0), under, 128)),
+                                (54, blend((250, 120, 0), under, 128)), (55, under), (59, under)):
+                self.assertTrue(near(img.getpixel((x, 120)), expected, 2),
+                                "icon pixel at x %d: %s, expected %s"
+                                % (x, img.getpixel((x, 120)), expected))
+        self.assertEqual(app.dialogs(), [])
 
 
 if __name__ == "__main__":
