@@ -265,6 +265,8 @@ class FocusTest(unittest.TestCase):
             cls.app.move(32, top + 2)
             cls.app.wait_change(cls.ref[-1], rect=LEFT_COLUMN)
             img = cls.stable()
+            cls.app.move(W - 200, H - 20)  # back to the welcome state before the next
+            harness.poll(lambda: cls.state() == -1, 5, "the welcome state")
             box = harness.diff_bbox(cls.ref[-1].crop(LEFT_COLUMN), img.crop(LEFT_COLUMN))
             cls.ref[i] = img
             cls.rects.append(box)
@@ -328,12 +330,7 @@ class FocusTest(unittest.TestCase):
                                  "(seen: %r)" % (seen,))
 
     def setUp(self):
-        self._t0 = time.monotonic()
         self.reset_state()
-
-    def tearDown(self):
-        if os.environ.get("VORL_E2E_TIMES"):
-            print(" %.1fs" % (time.monotonic() - self._t0), end=" ")
 
     def assertState(self, expected, msg=""):
         seen = self.wait_state(expected)

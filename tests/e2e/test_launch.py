@@ -114,7 +114,6 @@ class LaunchCase(unittest.TestCase):
         cls.prepare(cls.st)
         cls.app = cls.start(cls.st)
         cls.app.wait_window(cls.TITLE)
-        # every option is 20 pixels high plus its label; the first starts at 100
         cls.rects = cls.find_rects()
 
     @classmethod
@@ -139,6 +138,25 @@ class LaunchCase(unittest.TestCase):
 
     def choose(self, i):
         self.app.click(*self.centre(i))
+
+    def hover(self, i):
+        """Points at option i and returns the window's picture once it shows the focus."""
+        before = self.app.screenshot()
+        self.app.move(*self.centre(i))
+        try:
+            self.app.wait_change(before, timeout=3)
+        except TimeoutError:
+            pass  # it was focused already
+        return self.app.wait_stable()
+
+    def assertChoiceGivesOneBox(self, i, title):
+        """Choosing option i shows one box; once it is dismissed the window
+        shows what it showed before."""
+        picture = self.hover(i)
+        self.app.x.run("xdotool", "click", "1")
+        self.assertOneDialog(title)
+        self.assertIsNone(harness.diff_bbox(self.app.wait_stable(), picture),
+                          "the window changed")
 
     def tearDown(self):
         # whatever a test left open, the next one starts without dialogs
@@ -250,8 +268,7 @@ class ExecutableTest(LaunchCase):
     def test_missing_program_or_folder_gives_an_error(self):
         for i, what in ((1, "missing file"), (2, "folder")):
             with self.subTest(what):
-                self.choose(i)
-                self.assertOneDialog(ERROR_TITLE)
+                self.assertChoiceGivesOneBox(i, ERROR_TITLE)
                 self.assertIntact()
         self.assertNothingStarted()
 
@@ -343,8 +360,7 @@ class BrowserTest(LaunchCase):
         for i, what in ((2, "https"), (3, "upper-case FILE scheme"), (4, "missing file")):
             with self.subTest(what, data=self.OPTIONS[i][1]):
                 before = len(self.st.calls("browser"))
-                self.choose(i)
-                self.assertOneDialog(ERROR_TITLE)
+                self.assertChoiceGivesOneBox(i, ERROR_TITLE)
                 time.sleep(SETTLE)
                 self.assertEqual(len(self.st.calls("browser")), before, "browser started")
                 self.assertIntact()
@@ -496,6 +512,30 @@ class TxtFallbackTest(LaunchCase):
                                  [os.path.join(self.st.bin, "gedit"),
                                   os.path.join(self.lang_dir, "docs", name)])
                 self.assertIntact()
+
+
+# ---------------------------------------------------------------- slots
+class SlotTest(LaunchCase):
+    """"Still running" is about the program an option slot last started: the
+    same program in another slot starts a copy of its own."""
+    OPTIONS = [("executable", "tools/shared.sh"), ("executable", "tools/shared.sh")]
+
+    @classmethod
+    def prepare(cls, st):
+        data_recorder(st, "en/tools/shared.sh", "shared", stay=10)
+
+    def test_each_slot_has_its_own_running_program(self):
+        self.choose(0)
+        self.st.wait_calls("shared", 1)
+        self.choose(1)
+        calls = self.st.wait_calls("shared", 2)
+        self.assertTrue(all(alive(c.pid) for c in calls))
+        self.assertEqual(self.app.dialogs(), [])
+        for i in (0, 1):
+            time.sleep(DOUBLE_CLICK_TIME)
+            self.assertChoiceGivesOneBox(i, INFO_TITLE)
+        self.assertEqual(len(self.st.calls("shared")), 2)
+        self.assertIntact()
 
 
 # ---------------------------------------------------------------- closing
