@@ -258,7 +258,7 @@ def mib(kib):
 
 COLUMNS = ["program", "startup_median_ms", "startup_min_ms", "startup_max_ms", "startup_iqr_ms",
            "startup_runs", "startup_cpu_ms", "peak_rss_mib", "settled_rss_mib", "idle_cpu_s", "focus_median_ms",
-           "focus_p99_ms", "focus_changes", "focus_cpu_ms_per_change", "launch_median_ms",
+           "focus_p99_ms", "focus_max_ms", "focus_changes", "focus_cpu_ms_per_change", "launch_median_ms",
            "launch_min_ms", "launch_max_ms", "launch_runs"]
 
 
@@ -274,6 +274,7 @@ def row(prog):
         "idle_cpu_s": prog.idle,
         "focus_median_ms": median(prog.focus) if prog.interactive else None,
         "focus_p99_ms": quantile(prog.focus, 0.99) if prog.interactive else None,
+        "focus_max_ms": max(prog.focus) if prog.focus else None,
         "focus_changes": len(prog.focus) if prog.interactive else None,
         "focus_cpu_ms_per_change": prog.focus_cpu,
         "launch_median_ms": median(prog.launch) if prog.interactive else None,
@@ -297,15 +298,15 @@ def ratio_row(ours, other):
 
 def print_table(rows, ratios):
     head = ["program", "start-up ms: median [min-max] IQR", "runs", "CPU ms", "peak RSS MiB",
-            "settled RSS MiB", "idle CPU s", "focus ms: median / p99 (n)", "CPU ms/focus",
+            "settled RSS MiB", "idle CPU s", "focus ms: median / p99 / max (n)", "CPU ms/focus",
             "launch ms: median [min-max] (n)"]
     lines = []
     for r in rows:
         startup = ("%s [%s-%s] %s" % (fmt(r["startup_median_ms"]), fmt(r["startup_min_ms"]),
                                       fmt(r["startup_max_ms"]), fmt(r["startup_iqr_ms"]))
                    if r["startup_runs"] else "failed")
-        focus = ("%s / %s (%d)" % (fmt(r["focus_median_ms"], 2), fmt(r["focus_p99_ms"], 2),
-                                   r["focus_changes"])
+        focus = ("%s / %s / %s (%d)" % (fmt(r["focus_median_ms"], 2), fmt(r["focus_p99_ms"], 2),
+                                        fmt(r["focus_max_ms"], 1), r["focus_changes"])
                  if r["focus_changes"] else "n/a")
         launch = ("%s [%s-%s] (%d)" % (fmt(r["launch_median_ms"], 2), fmt(r["launch_min_ms"], 2),
                                         fmt(r["launch_max_ms"], 2), r["launch_runs"])
