@@ -36,17 +36,15 @@ def png(size, rgb):
     return buf.getvalue()
 
 
-def data_folder(title=None, **files):
+def data_folder(title=None, files=None):
     """A small data folder: both pictures (a missing one is reported in a box),
-    an English strings.xml with that title unless None, and more files."""
+    an English strings.xml with that title unless None, and more files
+    (relative path -> content)."""
     data = {"images/launcher_background.png": png((100, 50), (30, 40, 60)),
             "images/horiz_div_line.png": png((200, 2), (90, 90, 90))}
     if title is not None:
         data["en/strings.xml"] = strings_xml(title)
-    for key, value in files.items():  # en__strings_xml -> en/strings.xml
-        folder, _, name = key.rpartition("__")
-        stem, _, ext = name.rpartition("_")
-        data["%s/%s.%s" % (folder, stem, ext)] = value
+    data.update(files or {})
     return data
 
 
@@ -98,8 +96,17 @@ class StartupTest(harness.LauncherTestCase):
         cls.xs.stop()
 
     def run_app(self, stage, **kw):
+        """Starts the program and waits for its main window, whatever its title."""
         app = stage.start(self.xs, **kw)
-        app.wait_window(any_title=True)
+
+        def main_window():
+            if app.returncode is not None:
+                raise RuntimeError("program exited with %s; stderr:\n%s"
+                                   % (app.returncode, app.stderr()))
+            return [w for w in app.windows()
+                    if not (app.title(w) or "").endswith((" Error", " Information"))]
+        wid = harness.poll(main_window, 15, "the main window of pid %d" % app.pid)[0]
+        app.wait_window(app.title(wid))
         return app
 
     def assert_no_dialogs(self, app, grace=0.8):
@@ -160,7 +167,7 @@ class StartupTest(harness.LauncherTestCase):
 
     def test_title_without_strings_file(self):
         # a data folder with pictures and an English folder but no strings.xml
-        stage = self.stage(data=data_folder(None, en__readme_txt="no strings here\n"))
+        stage = self.stage(data=data_folder(None, {"en/readme.txt": "no strings here\n"}))
         app = self.run_app(stage)
         # (the framework reports the file it cannot open in a box; only the
         # title is looked at here)
@@ -173,7 +180,7 @@ class StartupTest(harness.LauncherTestCase):
                 ("empty file", ""),
                 ("not XML", "<launcher><string id='window_title'>broken")):
             with self.subTest(name):
-                stage = self.stage(data=data_folder(None, en__strings_xml=xml))
+                stage = self.stage(data=data_folder(None, {"en/strings.xml": xml}))
                 app = self.run_app(stage)
                 self.assertEqual(app.title(), "Undefined Property")
                 app.kill()
@@ -358,7 +365,7 @@ class StartupTest(harness.LauncherTestCase):
 
     def test_language_from_lc_all_over_lang(self):
         # LC_ALL wins over LANG, as the C library has it
-        data = data_folder("Title en", de__strings_xml=strings_xml("Titel de"))
+        data = data_folder("Title en", {"de/strings.xml": strings_xml("Titel de")})
         stage = self.stage(data=data, lang="en_US.UTF-8")
         app = self.run_app(stage, env={"LC_ALL": "de_DE.UTF-8"})
         self.assertEqual(app.title(), "Titel de")
