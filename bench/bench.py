@@ -171,7 +171,7 @@ class Program:
         self.stdin, self.extra_env, self.interactive = stdin, extra_env or {}, interactive
         self.startup, self.startup_cpu, self.hwm, self.rss = [], [], [], []
         self.warmup = None
-        self.idle = None
+        self.idle = self.idle_after = None
         self.focus, self.focus_cpu, self.launch, self.reap = [], None, [], []
         self.errors = []
 
@@ -195,8 +195,10 @@ def run_probe(probe, prog, xserver, root, n, settle, idle=0, focus=0, launches=0
         args += ["--focus", str(focus)]
     if launches:
         args += ["--launch", str(launches)]
+    if focus or launches:
+        args += ["--idle-after", str(idle)]
     args += ["--"] + prog.argv
-    budget = 40 + idle + settle / 1000 + focus * 0.1 + launches
+    budget = 40 + 2 * idle + settle / 1000 + focus * 0.1 + launches
     try:
         res = subprocess.run(args, env=child_env(xserver.display, home, stamp, prog.extra_env),
                              cwd=home, capture_output=True, text=True, timeout=budget)
@@ -224,6 +226,8 @@ def run_probe(probe, prog, xserver, root, n, settle, idle=0, focus=0, launches=0
         prog.rss.append(int(values["rss_kib"][0]))
     if "idle_cpu_s" in values:
         prog.idle = float(values["idle_cpu_s"][0])
+    if "idle_after_cpu_s" in values:
+        prog.idle_after = float(values["idle_after_cpu_s"][0])
     if "focus_ms" in values:
         prog.focus = [float(v) for v in values["focus_ms"]]
         prog.focus_cpu = float(values["focus_cpu_ms"][0])
@@ -257,9 +261,10 @@ def mib(kib):
 
 
 COLUMNS = ["program", "startup_median_ms", "startup_min_ms", "startup_max_ms", "startup_iqr_ms",
-           "startup_runs", "startup_cpu_ms", "peak_rss_mib", "settled_rss_mib", "idle_cpu_s", "focus_median_ms",
-           "focus_p99_ms", "focus_max_ms", "focus_changes", "focus_cpu_ms_per_change", "launch_median_ms",
-           "launch_min_ms", "launch_max_ms", "launch_runs"]
+           "startup_runs", "startup_cpu_ms", "peak_rss_mib", "settled_rss_mib", "idle_cpu_s",
+           "idle_after_input_cpu_s", "focus_median_ms", "focus_p99_ms", "focus_max_ms",
+           "focus_changes", "focus_cpu_ms_per_change", "launch_median_ms", "launch_min_ms",
+           "launch_max_ms", "launch_runs"]
 
 
 def row(prog):
@@ -271,7 +276,7 @@ def row(prog):
         "startup_iqr_ms": quantile(s, 0.75) - quantile(s, 0.25) if s else None,
         "startup_runs": len(s), "startup_cpu_ms": median(prog.startup_cpu),
         "peak_rss_mib": mib(median(prog.hwm)), "settled_rss_mib": mib(median(prog.rss)),
-        "idle_cpu_s": prog.idle,
+        "idle_cpu_s": prog.idle, "idle_after_input_cpu_s": prog.idle_after,
         "focus_median_ms": median(prog.focus) if prog.interactive else None,
         "focus_p99_ms": quantile(prog.focus, 0.99) if prog.interactive else None,
         "focus_max_ms": max(prog.focus) if prog.focus else None,
@@ -362,7 +367,10 @@ def main():
     if opts.dump:
         os.makedirs(opts.dump, exist_ok=True)
         opts.dump = os.path.abspath(opts.dump)
-    runs, focus, launches, idle, settle = (3, 30, 3, 2, 500) if opts.short else (15, 300, 20, 10, 1000)
+    if opts.short:
+        runs, focus, launches, idle, settle = 3, 30, 3, 2, 500
+    else:
+        runs, focus, launches, idle, settle = 15, 300, 20, 10, 1000
 
     root = tempfile.mkdtemp(prefix="vorl-bench-")
     os.makedirs(os.path.join(root, "homes"))
@@ -418,6 +426,9 @@ def main():
     print("warm-up start (first on the new X server, not counted): " + ", ".join(
         "%s %s ms, peak %s MiB" % (p.name, fmt(p.warmup[0]), fmt(mib(p.warmup[1])))
         for p in programs if p.warmup))
+    if programs[0].idle_after is not None:
+        print("ours, idle again after the focus changes and launches: %.2f s CPU over %g s"
+              % (programs[0].idle_after, idle))
     if rows[0]["launch_runs"] and programs[0].reap:
         print("started program reaped by the launcher %.1f ms (median) after it started"
               % median(programs[0].reap))

@@ -12,8 +12,8 @@
 // Then, in this order and each only when asked for: memory after --settle ms idle, CPU
 // time over --idle s, focus changes by XTest Tab presses (--focus N), launches by XTest
 // clicks on the first option (--launch N, with the started program's timestamps in
-// --stamp). Results are "key value..." lines on stdout; errors go to stderr with a
-// nonzero exit status. Every wait has a deadline.
+// --stamp), CPU time over --idle-after s once that input has stopped. Results are "key value..."
+// lines on stdout; errors go to stderr with a nonzero exit status. Every wait has a deadline.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -63,6 +63,7 @@ struct Options {
     std::string dumpPrefix; // writes the frames that decided the start-up time, as PPM
     int settleMs = 1000;
     double idleS = 0;
+    double idleAfterS = 0;
     int focusChanges = 0;
     int launches = 0;
     double timeoutS = 20;
@@ -767,6 +768,8 @@ Options Parse(int argc, char** argv) {
             opt.settleMs = std::atoi(value("--settle"));
         } else if (a == "--idle") {
             opt.idleS = std::atof(value("--idle"));
+        } else if (a == "--idle-after") {
+            opt.idleAfterS = std::atof(value("--idle-after"));
         } else if (a == "--focus") {
             opt.focusChanges = std::atoi(value("--focus"));
         } else if (a == "--launch") {
@@ -810,7 +813,7 @@ int main(int argc, char** argv) {
     if (!XTestQueryExtension(g_dpy, &ev, &err, &major, &minor))
         Fail("the X server has no XTEST");
 
-    const int budget = int(opt.timeoutS + opt.idleS + opt.settleMs / 1000.0 +
+    const int budget = int(opt.timeoutS + opt.idleS + opt.idleAfterS + opt.settleMs / 1000.0 +
                            opt.focusChanges * 0.1 + opt.launches * 1.0) +
                        10;
     std::signal(SIGALRM, OnAlarm);
@@ -861,6 +864,18 @@ int main(int argc, char** argv) {
         MeasureFocus(opt, target);
     if (opt.launches > 0)
         MeasureLaunch(opt, target);
+    if (opt.idleAfterS > 0 && (opt.focusChanges > 0 || opt.launches > 0)) {
+        // Idle again once the input has stopped: nothing it did may leave work behind.
+        SleepUs(200000);
+        const double cpu0 = CpuSeconds(g_child);
+        const int64_t end = NowNs() + int64_t(opt.idleAfterS * 1e9);
+        while (NowNs() < end) {
+            CheckAlive();
+            SleepUs(50000);
+        }
+        std::printf("idle_after_cpu_s %.3f\n", CpuSeconds(g_child) - cpu0);
+        std::fflush(stdout);
+    }
     CheckAlive();
     StopChild();
     XCloseDisplay(g_dpy);
