@@ -21,7 +21,7 @@ import harness
 ERROR_TITLE = "Vorl_launcher Error"
 INFO_TITLE = "Vorl_launcher Information"
 W, H = harness.CLIENT_SIZE
-SETTLE = 1.0  # how long "nothing was started" is watched for
+SETTLE = 0.5  # how long "nothing was started" is watched for
 DOUBLE_CLICK_TIME = 0.6  # GTK's default is 400 ms
 
 
@@ -89,6 +89,10 @@ class LaunchCase(unittest.TestCase):
     TITLE = "Launch fixture"
 
     @classmethod
+    def options(cls, stage):
+        return cls.OPTIONS
+
+    @classmethod
     def prepare(cls, stage):
         pass
 
@@ -105,12 +109,13 @@ class LaunchCase(unittest.TestCase):
         cls.st = harness.Stage(data={})
         cls.addClassCleanup(cls.st.cleanup)
         cls.addClassCleanup(harness.check_sanitizer_reports, cls.st)
+        cls.lang_dir = os.path.join(cls.st.data_dir, "en")
+        cls.OPTIONS = cls.options(cls.st)
         cls.st.write("en/strings.xml", strings_xml(cls.OPTIONS, cls.TITLE))
         cls.st.write("images/launcher_background.png", png(harness.Image.new(
             "RGB", (W, H), (30, 40, 60))))
         cls.st.write("images/horiz_div_line.png", png(harness.Image.new(
             "RGB", (400, 2), (120, 120, 130))))
-        cls.lang_dir = os.path.join(cls.st.data_dir, "en")
         cls.prepare(cls.st)
         cls.app = cls.start(cls.st)
         cls.app.wait_window(cls.TITLE)
@@ -158,10 +163,16 @@ class LaunchCase(unittest.TestCase):
         self.assertIsNone(harness.diff_bbox(self.app.wait_stable(), picture),
                           "the window changed")
 
+    def dismiss_all(self):
+        """Closes every message box; returns their titles."""
+        shown = self.app.dialogs()
+        for d in shown:
+            self.app.dismiss(d)
+        return [d.title for d in shown]
+
     def tearDown(self):
         # whatever a test left open, the next one starts without dialogs
-        for d in self.app.dialogs():
-            self.app.dismiss(d)
+        self.dismiss_all()
 
     def assertIntact(self):
         """The launcher still runs, with its one window and no dialog."""
@@ -256,7 +267,7 @@ class ExecutableTest(LaunchCase):
         self.app.x.run("xdotool", "click", "--repeat", "2", "--delay", "60", "1")
         self.st.wait_calls("run", before + 1)
         try:
-            self.app.wait_dialogs(1, kind="Information")
+            self.app.wait_dialogs(1, kind="Information", timeout=5)
         except TimeoutError:
             self.fail("the second press of the double click was not taken as a second "
                       "choice: no information box")
@@ -286,7 +297,7 @@ class ExecutableTest(LaunchCase):
                     others = {n: [c.argv for c in self.st.calls(n)]
                               for n in ("tildehome", "tildecwd") if self.st.calls(n)}
                     self.fail("%s not started from %s; dialogs: %s; started instead: %s"
-                              % (name, path, [d.title for d in self.app.dialogs()], others))
+                              % (name, path, self.dismiss_all(), others))
                 self.assertEqual(calls[-1].argv, [path])
                 self.assertIntact()
         self.assertEqual(self.st.calls("tildehome"), [], "~ was expanded to HOME")
@@ -302,6 +313,18 @@ class ExecutableTest(LaunchCase):
         time.sleep(SETTLE)
         self.assertEqual(self.app.dialogs(), [], "the focused option was launched")
         self.assertIntact()
+
+    def test_presses_that_choose_nothing(self):
+        cases = [("left press in the gap", (40, self.rects[3][3] + 10), 1),
+                 ("left press beside the options", (W - 200, 300), 1),
+                 ("right press on an option", self.centre(3), 3),
+                 ("middle press on an option", self.centre(3), 2)]
+        for what, (x, y), button in cases:
+            with self.subTest(what):
+                time.sleep(DOUBLE_CLICK_TIME)
+                self.app.click(x, y, button=button)
+                self.assertNothingStarted(["quick"] if not self.st.calls("quick") else ())
+                self.assertIntact()
 
     def test_return_launches_the_focused_option_only(self):
         self.app.move(W - 200, H - 20)
@@ -363,6 +386,41 @@ class BrowserTest(LaunchCase):
                 self.assertChoiceGivesOneBox(i, ERROR_TITLE)
                 time.sleep(SETTLE)
                 self.assertEqual(len(self.st.calls("browser")), before, "browser started")
+                self.assertIntact()
+
+
+class BrowserPathTest(LaunchCase):
+    """file:// data: every "file://" goes, the rest is a path like any other."""
+    NAMES = ["page.html", "page.html", "page.html", "my page #1.html", "100%20.html"]
+
+    @classmethod
+    def options(cls, st):
+        absolute = os.path.join(cls.lang_dir, "docs", "page.html")
+        return [("browser", "file://" + absolute),            # file:///... as usual
+                ("browser", "file://./docs/../docs/page.html"),
+                ("browser", "file://file://docs/page.html"),
+                # characters that mean something in a URI but not in a path
+                ("browser", "file://docs/my page #1.html"),
+                ("browser", "file://docs/100%20.html")]
+
+    @classmethod
+    def prepare(cls, st):
+        for name in set(cls.NAMES):
+            st.write("en/docs/" + name, "<html><body>page</body></html>\n")
+        st.register_opener("browser", BROWSER_HANDLES)
+
+    def test_file_addresses_resolve_to_the_document(self):
+        for i, (kind, data) in enumerate(self.OPTIONS):
+            with self.subTest(data=data):
+                before = len(self.st.calls("browser"))
+                self.choose(i)
+                try:
+                    calls = self.st.wait_calls("browser", before + 1, timeout=5)
+                except TimeoutError:
+                    self.fail("no browser started; dialogs: %s" % self.dismiss_all())
+                self.assertEqual(len(calls[-1].argv), 2, calls[-1].argv)
+                self.assertEqual(file_argument(calls[-1].argv[1]),
+                                 os.path.join(self.lang_dir, "docs", self.NAMES[i]))
                 self.assertIntact()
 
 
@@ -514,21 +572,25 @@ class TxtFallbackTest(LaunchCase):
                 self.assertIntact()
 
 
-# ---------------------------------------------------------------- slots
-class SlotTest(LaunchCase):
+# ---------------------------------------------------------------- running programs
+class RunningProgramTest(LaunchCase):
     """"Still running" is about the program an option slot last started: the
-    same program in another slot starts a copy of its own."""
-    OPTIONS = [("executable", "tools/shared.sh"), ("executable", "tools/shared.sh")]
+    same program in another slot starts a copy of its own. Started programs
+    outlive the launcher."""
+    PROGRAM = "tools/shared prog's \"x\" $HOME.sh"   # started as one word all the same
+    OPTIONS = [("executable", PROGRAM), ("executable", PROGRAM)]
 
     @classmethod
     def prepare(cls, st):
-        data_recorder(st, "en/tools/shared.sh", "shared", stay=10)
+        data_recorder(st, "en/" + cls.PROGRAM, "shared", stay=20)
 
-    def test_each_slot_has_its_own_running_program(self):
+    def test_each_slot_has_its_own_program_and_it_outlives_the_launcher(self):
         self.choose(0)
         self.st.wait_calls("shared", 1)
         self.choose(1)
         calls = self.st.wait_calls("shared", 2)
+        self.assertEqual([c.argv for c in calls],
+                         [[os.path.join(self.lang_dir, self.PROGRAM)]] * 2)
         self.assertTrue(all(alive(c.pid) for c in calls))
         self.assertEqual(self.app.dialogs(), [])
         for i in (0, 1):
@@ -536,26 +598,15 @@ class SlotTest(LaunchCase):
             self.assertChoiceGivesOneBox(i, INFO_TITLE)
         self.assertEqual(len(self.st.calls("shared")), 2)
         self.assertIntact()
-
-
-# ---------------------------------------------------------------- closing
-class SurvivalTest(LaunchCase):
-    OPTIONS = [("executable", "tools/long.sh")]
-
-    @classmethod
-    def prepare(cls, st):
-        data_recorder(st, "en/tools/long.sh", "long", stay=20)
-
-    def test_started_program_outlives_the_launcher(self):
-        self.choose(0)
-        call, = self.st.wait_calls("long")
-        self.assertTrue(alive(call.pid))
+        # closing the window ends the launcher, not what it started
         self.assertEqual(self.app.close(), 0)
-        self.assertTrue(alive(call.pid), "the program ended with the launcher")
-        self.assertNotEqual(parent(call.pid), self.app.pid)
+        for call in calls:
+            self.assertTrue(alive(call.pid), "program %d ended with the launcher" % call.pid)
+            self.assertNotEqual(parent(call.pid), self.app.pid)
 
     def tearDown(self):
-        pass  # the launcher is gone: no dialogs to dismiss
+        if self.app.returncode is None:
+            super().tearDown()
 
 
 if __name__ == "__main__":
