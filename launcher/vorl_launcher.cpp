@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include <sys/utsname.h>
+
 #include <wx/cmdline.h>
 #include <wx/dcclient.h>
 #include <wx/dir.h>
@@ -22,14 +24,22 @@ StringHashMap g_stringHash(100);
 wxString g_exeDir;
 wxString g_langDir;
 
-wxBEGIN_EVENT_TABLE(MainPanel, wxPanel) EVT_PAINT(MainPanel::OnPaint)
-    EVT_LEFT_DOWN(MainPanel::OnLeftMouseClick) EVT_MOTION(MainPanel::OnMouseMotion)
-        EVT_KEY_DOWN(MainPanel::OnKeyDown) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(MainPanel, wxPanel)
+    EVT_PAINT(MainPanel::OnPaint)
+    EVT_LEFT_DOWN(MainPanel::OnLeftMouseClick)
+    // wxGTK drops the second press of a double click and reports only the
+    // double click: it is a press all the same.
+    EVT_LEFT_DCLICK(MainPanel::OnLeftMouseClick)
+    EVT_MOTION(MainPanel::OnMouseMotion)
+    EVT_KEY_DOWN(MainPanel::OnKeyDown)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    // ---------------------------------------------------------------------------
-    // String table and language folder
+// ---------------------------------------------------------------------------
+// String table and language folder
 
-    wxString FormatMessageText(const wxString& text, const wxString& argument) {
+wxString FormatMessageText(const wxString& text, const wxString& argument) {
     const int pos = text.Find(wxT("%s"));
     if (pos == wxNOT_FOUND)
         return text;
@@ -71,6 +81,20 @@ wxString GetSystemLanguageName() {
 wxString GetStringsFile() {
     const wxString dataDir = wxString::Format(wxT("%s/%s"), g_exeDir, wxT("launcher_data"));
     return ChooseStringsFile(dataDir, GetSystemLanguageName());
+}
+
+// The running system's id, found once. wxPlatformInfo's constructor runs
+// uname and lsb_release through the shell nine times (about 30 ms at every
+// start); the kernel's own name gives the same id.
+static wxOperatingSystemId RunningSystemId() {
+    static const wxOperatingSystemId id = [] {
+        struct utsname names;
+        wxOperatingSystemId os = wxOS_UNKNOWN;
+        if (uname(&names) == 0)
+            os = wxPlatformInfo::GetOperatingSystemId(wxString::FromUTF8(names.sysname));
+        return os != wxOS_UNKNOWN ? os : wxPlatformInfo().GetOperatingSystemId();
+    }();
+    return id;
 }
 
 static bool IsElement(const wxXmlNode* node, const wxString& name) {
@@ -204,7 +228,7 @@ bool MainPanel::LoadOptions() {
     if (!doc.Load(path, wxT("UTF-8")) || !doc.IsOk())
         return false;
 
-    const wxOperatingSystemId system = wxPlatformInfo().GetOperatingSystemId();
+    const wxOperatingSystemId system = RunningSystemId();
 
     for (wxXmlNode* group = doc.GetRoot()->GetChildren(); group; group = group->GetNext()) {
         if (!IsElement(group, wxT("options")))
@@ -536,6 +560,26 @@ static bool CheckFileExists(const wxString& path) {
     return false;
 }
 
+// The file URL of a path, each byte but the unreserved ones and "/"
+// percent-encoded. wxLaunchDefaultBrowser would make a plain path into a URL
+// without escaping it, so that "#" started a fragment and "%" an escape.
+static wxString FileUrl(const wxString& path) {
+    const wxString absolute = path.StartsWith(wxT("/")) ? path : wxGetCwd() + wxT("/") + path;
+    wxString url(wxT("file://"));
+    const wxScopedCharBuffer bytes = absolute.utf8_str();
+    for (const char* p = bytes.data(); *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                           c == '/';
+        if (plain)
+            url += wxUniChar(c);
+        else
+            url += wxString::Format(wxT("%%%02X"), c);
+    }
+    return url;
+}
+
 // Starts a program from a list of words, each passed whole; returns its pid or 0.
 static long ExecuteWords(const wxArrayString& words) {
     std::vector<wxWCharBuffer> buffers;
@@ -585,7 +629,7 @@ bool MainPanel::LaunchOption(int index) {
             const wxString path = ResolvePath(data);
             if (!CheckFileExists(path))
                 return false;
-            wxLaunchDefaultBrowser(path);
+            wxLaunchDefaultBrowser(FileUrl(path));
             return true;
         }
         if (data.StartsWith(wxT("http://"))) {
@@ -617,8 +661,7 @@ bool MainPanel::LaunchOption(int index) {
             delete fileType;
             if (!command.empty())
                 words = SplitOpenCommand(command, placeholder, path);
-        } else if ((wxPlatformInfo().GetOperatingSystemId() & wxOS_UNIX_LINUX) &&
-                   extension.IsSameAs(wxT("txt"), false)) {
+        } else if ((RunningSystemId() & wxOS_UNIX_LINUX) && extension.IsSameAs(wxT("txt"), false)) {
             wxArrayString output, errors;
             wxExecute(wxT("which gedit"), output, errors);
             if (!output.empty() && wxFile::Exists(output[0])) {
