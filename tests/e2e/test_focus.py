@@ -567,7 +567,7 @@ class FocusTest(unittest.TestCase):
                 self.assertFullRepaint(expected, " ".join(keys))
 
     # ------------------------------------------------------------ cursor
-    def test_cursor_is_a_hand_over_options_only(self):
+    def test_cursor_changes_only_when_the_hit_changes(self):
         if self.xc.cursor_name() is None:
             self.skipTest("XFixes is not available: the cursor cannot be read")
         self.app.move(W - 200, H - 20)
@@ -586,13 +586,17 @@ class FocusTest(unittest.TestCase):
             ("from one option to another", [lambda: self.app.move(*centre(2)),
                                             lambda: self.wait_state(2),
                                             lambda: self.app.move(*centre(3))], 3, "hand"),
+            # The cursor changes only on a motion whose hit differs from the
+            # focus before it: landing on the option the keyboard focused
+            # keeps the arrow, and leaving for no option after Escape keeps
+            # the hand.
             ("onto the option the keyboard focused",
              [lambda: self.app.key("Down"), lambda: self.wait_state(0),
-              lambda: self.app.move(*centre(0))], None, "hand"),
+              lambda: self.app.move(*centre(0))], None, "arrow"),
             ("into the gap after Escape cleared a pointer focus",
              [lambda: self.app.move(*centre(1)), lambda: self.wait_state(1),
               lambda: self.app.key("Escape"), lambda: self.wait_state(-1),
-              lambda: self.app.move(*gap)], None, "arrow"),
+              lambda: self.app.move(*gap)], None, "hand"),
         ]
         for what, steps, state, expected in scenarios:
             with self.subTest(what):

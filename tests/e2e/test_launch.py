@@ -210,7 +210,7 @@ class ExecutableTest(LaunchCase):
         ("executable", "tools/missing.sh"),              # 1: no such file
         ("executable", "tools"),                         # 2: a folder
         ("executable", "./tools/sub/../quick.sh"),       # 3: ends at once
-        ("executable", "~/tool.sh"),                     # 4: a folder named "~"
+        ("executable", "~/tool.sh"),                     # 4: used as written
     ]
 
     @classmethod
@@ -284,10 +284,12 @@ class ExecutableTest(LaunchCase):
         self.assertNothingStarted()
 
     def test_relative_paths_are_taken_from_the_language_folder(self):
-        cases = [(3, "quick", os.path.join(self.lang_dir, "tools", "quick.sh")),
-                 # no tilde expansion: "~" is a folder name like any other
-                 (4, "tildelang", os.path.join(self.lang_dir, "~", "tool.sh"))]
-        for i, name, path in cases:
+        cases = [(3, "quick", [os.path.join(self.lang_dir, "tools", "quick.sh")]),
+                 # a folder part beginning with "~" is used as written: not
+                 # joined to the language folder and not expanded, so it is
+                 # found (if at all) from the working folder, here HOME
+                 (4, "tildecwd", ["~/tool.sh"])]
+        for i, name, argv in cases:
             with self.subTest(data=self.OPTIONS[i][1]):
                 before = len(self.st.calls(name))
                 self.choose(i)
@@ -295,12 +297,13 @@ class ExecutableTest(LaunchCase):
                     calls = self.st.wait_calls(name, before + 1, timeout=5)
                 except TimeoutError:
                     others = {n: [c.argv for c in self.st.calls(n)]
-                              for n in ("tildehome", "tildecwd") if self.st.calls(n)}
-                    self.fail("%s not started from %s; dialogs: %s; started instead: %s"
-                              % (name, path, self.dismiss_all(), others))
-                self.assertEqual(calls[-1].argv, [path])
+                              for n in ("tildehome", "tildelang") if self.st.calls(n)}
+                    self.fail("%s not started as %s; dialogs: %s; started instead: %s"
+                              % (name, argv, self.dismiss_all(), others))
+                self.assertEqual(calls[-1].argv, argv)
                 self.assertIntact()
         self.assertEqual(self.st.calls("tildehome"), [], "~ was expanded to HOME")
+        self.assertEqual(self.st.calls("tildelang"), [], "~/ was joined to the language folder")
 
     def test_click_launches_the_clicked_option_whatever_is_focused(self):
         before = len(self.st.calls("quick"))
