@@ -13,7 +13,7 @@ PKGS=(
   imagemagick fonts-dejavu-core locales
   python3 python3-pil
   util-linux
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev valgrind
 )
 if [ "${WITH_BENCH:-0}" = 1 ]; then
   PKGS+=(libx11-dev libxtst-dev jgmenu rofi 9menu)
