@@ -74,10 +74,11 @@ wxString WaitForLines(const wxString& path, size_t lines) {
 }
 
 // A staged panel with a number of options; each is an executable script
-// that writes its option number to a marker file.
+// that writes its option number to a marker file. With pictures, focus
+// changes draw through a clipped client DC, without them they repaint.
 class Options {
   public:
-    explicit Options(int count) {
+    explicit Options(int count, bool pictures = false) : stage(pictures, pictures) {
         marker = stage.Dir() + "/marker.log";
         for (int i = 0; i < count; ++i) {
             const wxString script = stage.Dir() + wxString::Format("/run%d.sh", i);
@@ -242,7 +243,7 @@ TEST(Keys, Table) {
         {5, 2, WXK_SPACE, false, 2},
         {5, 2, WXK_HOME, false, 2},
     };
-    Options none(0), one(1), five(5);
+    Options none(0), one(1, true), five(5, true);
     Options* panels[] = {&none, &one, &five};
     for (const Row& row : rows) {
         Options& o = *panels[row.count == 0 ? 0 : row.count == 1 ? 1 : 2];

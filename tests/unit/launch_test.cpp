@@ -120,8 +120,8 @@ class LaunchEnvironment : public ::testing::Environment {
         symlink("tools/run", Utf8(Root("lang/en/link-to-run")).c_str());
         mkfifo(Utf8(Root("lang/en/fifo")).c_str(), 0644);
         for (const char* doc : {"docs/note.txt", "docs/NOTE.TXT", "docs/page.html", "docs/noext",
-                                "docs/file.vorlnope", "docs/trailing.", "docs/.hidden",
-                                "docs/it's a \"quoted\" $HOME \\ `name`.txt"})
+                                "docs/file.vorlnope", "docs/Mixed.VorlNope", "docs/trailing.",
+                                "docs/.hidden", "docs/it's a \"quoted\" $HOME \\ `name`.txt"})
             WriteFile(Root("lang/en/") + wxString::FromUTF8(doc), "text\n");
         WriteFile(Root("lang/common/note.txt"), "text\n");
 
@@ -314,25 +314,38 @@ TEST(Launch, MissingStringsGiveUndefinedProperty) {
 // Refusals at the entry
 
 TEST(Launch, EntryRefusals) {
+    const wxString run = Root("lang/en/tools/run");
+    Remove(Root("exec.log"));
     Launcher launcher;
     MainPanel* p = launcher.panel();
     CapturedLog log;
-    p->m_options[0].data = "tools/run";
+    // Slots beyond the option count hold a launchable option: still refused.
+    for (int i = 0; i < 5; ++i) {
+        p->m_options[i].type = "executable";
+        p->m_options[i].data = run;
+    }
     for (int index : {-1, -100, 1, 4, 5, 100})
         EXPECT_FALSE(p->LaunchOption(index)) << index;
-    for (const char* type : {"script", "", "exec", "Undefined Property", "browsers"}) {
+    for (const char* type :
+         {"script", "", "exec", "Undefined Property", "browsers", " executable"}) {
         p->m_options[0].type = type;
         EXPECT_FALSE(p->LaunchOption(0)) << type;
     }
-    Settle();
-    EXPECT_EQ(Show(log.messages), "");
-    EXPECT_EQ(p->m_pids[0], -1);
 
     StagedPanel empty;
     EXPECT_EQ(empty.panel->m_optionCount, 0);
+    empty.panel->m_options[0].type = "executable";
+    empty.panel->m_options[0].data = run;
     EXPECT_FALSE(empty.panel->LaunchOption(0));
     EXPECT_FALSE(empty.panel->LaunchOption(-1));
+
+    Settle();
     EXPECT_EQ(Show(log.messages), "");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(p->m_pids[i], -1) << i;
+        EXPECT_EQ(empty.panel->m_pids[i], -1) << i;
+    }
+    EXPECT_FALSE(wxFileExists(Root("exec.log"))) << "ran: " << Utf8(ReadFile(Root("exec.log")));
 }
 
 // ---------------------------------------------------------------------------
@@ -487,6 +500,7 @@ TEST(Launch, DocumentsOpenWithTheRegisteredCommand) {
         {"docs/trailing.", "No program for []", ""},
         {"docs/.hidden", "No program for []", ""},
         {"docs/file.vorlnope", "No program for [vorlnope]", ""},
+        {"docs/Mixed.VorlNope", "No program for [VorlNope]", ""},
     };
     Launcher launcher;
     for (const BrowserCase& c : cases) {
