@@ -14,10 +14,12 @@ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILE
   -DVORL_SANITIZE=ON -DVORL_BUILD_FUZZ=ON -DVORL_BUILD_TESTS=OFF
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target strings_fuzzer
 
-# The run's corpus grows in the build folder; the seeds in the repo stay as they are.
+# The run's corpus grows in the build folder; the seeds in the repo (the format's
+# corners, the sample folders' files and the bad-data fixtures of the e2e tests)
+# stay as they are.
 work="$BUILD_DIR/fuzz-run"
 mkdir -p "$work/corpus" "$work/artifacts"
-cp -n fuzz/corpus/* "$work/corpus/"
+cp -n fuzz/corpus/* tests/e2e/fixtures/robust/strings_* "$work/corpus/"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
