@@ -1,5 +1,6 @@
 // Option layout with the real option font, and drawing into a bitmap whose
 // pixels the test reads back.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,26 @@ TEST(Render, PixelsOfBackgroundHighlightDividerAndIcon) {
     for (int i = 0; i < 2; ++i) {
         const wxRect& r = panel->m_options[i].rect;
         EXPECT_TRUE(SameColour(image, r.x + 4, r.y + r.height / 2, bg));
+    }
+
+    // The title and description follow the focus: each focus draws other
+    // pixels there, and the same focus the same pixels again.
+    const wxRect title(947 - 395, 105, 395, 30), description(947 - 395, 150, 365, 40);
+    std::vector<wxImage> titles, descriptions;
+    for (int focus : {-1, 0, 1, 0}) {
+        panel->m_focusedOption = focus;
+        const wxImage drawn = RenderToImage(panel, fill);
+        titles.push_back(drawn.GetSubImage(title));
+        descriptions.push_back(drawn.GetSubImage(description));
+    }
+    auto same = [](const wxImage& a, const wxImage& b) {
+        return memcmp(a.GetData(), b.GetData(), a.GetWidth() * a.GetHeight() * 3) == 0;
+    };
+    for (const std::vector<wxImage>* band : {&titles, &descriptions}) {
+        EXPECT_FALSE(same((*band)[0], (*band)[1]));
+        EXPECT_FALSE(same((*band)[1], (*band)[2]));
+        EXPECT_FALSE(same((*band)[0], (*band)[2]));
+        EXPECT_TRUE(same((*band)[1], (*band)[3]));
     }
 }
 
