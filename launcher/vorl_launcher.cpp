@@ -178,20 +178,28 @@ int MyApp::OnExit() {
 // ---------------------------------------------------------------------------
 // Main panel
 
+// Loads one of the window's pictures. A FIFO or a device is never opened:
+// reading one can block for good, before the window is ever drawn. Anything
+// else, missing or not, goes to the framework, which reports what it cannot load.
+static void LoadPicture(wxImage& image, const wxString& path) {
+    if (wxFileName::Exists(path, wxFILE_EXISTS_FIFO | wxFILE_EXISTS_DEVICE))
+        return;
+    image.LoadFile(path, wxBITMAP_TYPE_ANY, -1);
+}
+
 MainPanel::MainPanel(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxPoint(0, 0), wxDefaultSize, wxWANTS_CHARS, wxPanelNameStr) {
     const wxSize size = parent->GetClientSize();
     SetSize(size);
 
-    m_background.LoadFile(wxString::Format(wxT("%s/%s/%s"), g_exeDir, wxT("launcher_data/images"),
-                                           wxT("launcher_background.png")),
-                          wxBITMAP_TYPE_ANY, -1);
+    LoadPicture(m_background,
+                wxString::Format(wxT("%s/%s/%s"), g_exeDir, wxT("launcher_data/images"),
+                                 wxT("launcher_background.png")));
     if (m_background.IsOk() && size.x > 0 && size.y > 0)
         m_background.Rescale(size.x, size.y, wxIMAGE_QUALITY_NORMAL);
 
-    m_divider.LoadFile(wxString::Format(wxT("%s/%s/%s"), g_exeDir, wxT("launcher_data/images"),
-                                        wxT("horiz_div_line.png")),
-                       wxBITMAP_TYPE_ANY, -1);
+    LoadPicture(m_divider, wxString::Format(wxT("%s/%s/%s"), g_exeDir, wxT("launcher_data/images"),
+                                            wxT("horiz_div_line.png")));
 
     m_mastheadFont = wxFont(12, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
                             wxEmptyString, wxFONTENCODING_DEFAULT);

@@ -97,6 +97,14 @@ def put_folder(rel):
     return apply
 
 
+def put_fifo(rel):
+    def apply(stage):
+        path = os.path.join(stage.data_dir, rel)
+        os.remove(path)
+        os.mkfifo(path)
+    return apply
+
+
 def launch_target(kind):
     """The option data of a launch row and the file system object it names."""
     def apply(stage):
@@ -154,6 +162,8 @@ for _target, _rel in (("background", BACKGROUND), ("divider", DIVIDER), ("icon",
         # that is no regular file is skipped without a word
         ("%s is a folder" % _target, put_folder(_rel), None, SAMPLE_OPTIONS,
          0 if _target == "icon" else 1),
+        # opening a FIFO would wait for a writer for good: it is left out, unread
+        ("%s is a FIFO" % _target, put_fifo(_rel), None, SAMPLE_OPTIONS, 0),
     ]
 
 # name, option data, how it is chosen, error boxes after choosing
