@@ -273,7 +273,9 @@ TEST(Launch, TildeFoldersAreUsedAsWritten) {
     }
 }
 
-TEST(Launch, TildeFolderInTheWorkingFolderIsRefused) {
+// Used as written, a tilde path is found from the working folder, like any
+// path the system is handed as it stands.
+TEST(Launch, TildeFolderIsLookedUpAsWritten) {
     Launcher launcher;
     WriteFile(Root("cwd/~/bin/run"),
               "#!/bin/sh\nprintf '[%s]\\n' \"$0\" >> " + Utf8(Root("exec.log")) + "\n", 0755);
@@ -283,20 +285,25 @@ TEST(Launch, TildeFolderInTheWorkingFolderIsRefused) {
     CapturedLog log;
     const bool launched = launcher.Launch("executable", "~/bin/run");
     wxSetWorkingDirectory(saved);
+    EXPECT_TRUE(launched);
+    EXPECT_TRUE(log.messages.empty()) << Show(log.messages);
+    for (int i = 0; i < 100 && !wxFileExists(Root("exec.log")); ++i) {
+        wxMilliSleep(20);
+        wxYield();
+    }
     Settle();
-    EXPECT_FALSE(launched);
-    EXPECT_EQ(Show(log.messages), Show({{wxLOG_Error, NoFileMessage("~/bin/run")}}));
-    EXPECT_FALSE(wxFileExists(Root("exec.log"))) << "ran: " << Utf8(ReadFile(Root("exec.log")));
+    EXPECT_EQ(Utf8(ReadFile(Root("exec.log"))), "[~/bin/run]\n");
 }
 
-// Empty data names the language folder itself, which is no file.
+// Empty data names the language folder itself (written with a trailing
+// "/"), which is no file.
 TEST(Launch, EmptyDataNamesTheLanguageFolder) {
     Launcher launcher;
     for (const char* type : {"executable", "mimelookup"}) {
         SCOPED_TRACE(type);
         CapturedLog log;
         EXPECT_FALSE(launcher.Launch(type, ""));
-        EXPECT_EQ(Show(log.messages), Show({{wxLOG_Error, NoFileMessage(Root("lang/en"))}}));
+        EXPECT_EQ(Show(log.messages), Show({{wxLOG_Error, NoFileMessage(Root("lang/en/"))}}));
     }
 }
 
@@ -458,7 +465,7 @@ TEST(Launch, BrowserFileAloneNamesTheLanguageFolder) {
     Launcher launcher;
     CapturedLog log;
     EXPECT_FALSE(launcher.Launch("browser", "file://"));
-    EXPECT_EQ(Show(log.messages), Show({{wxLOG_Error, NoFileMessage(Root("lang/en"))}}));
+    EXPECT_EQ(Show(log.messages), Show({{wxLOG_Error, NoFileMessage(Root("lang/en/"))}}));
 }
 
 // Accepted browser data reaches the desktop's browser (here the recording
