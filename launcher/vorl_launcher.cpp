@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/utsname.h>
 
 #include <wx/cmdline.h>
@@ -18,6 +19,7 @@
 #include <wx/process.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
+#include <wx/wfstream.h>
 
 // Made before main, in this order.
 StringHashMap g_stringHash(100);
@@ -97,6 +99,29 @@ static wxOperatingSystemId RunningSystemId() {
     return id;
 }
 
+// Whether a path names a FIFO or a device. Opened the usual way, one nobody
+// writes to would stop start-up in open() for good; opened without blocking, it
+// reads as empty, and the framework reports the data it cannot use.
+static bool IsFifoOrDevice(const wxString& path) {
+    return wxFileName::Exists(path, wxFILE_EXISTS_FIFO | wxFILE_EXISTS_DEVICE);
+}
+
+// A descriptor of the file opened for reading without blocking, or -1.
+static int OpenWithoutBlocking(const wxString& path) {
+    return open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Reads strings.xml; what cannot be read or parsed the framework reports.
+static bool LoadXmlFile(wxXmlDocument& doc, const wxString& path) {
+    if (!IsFifoOrDevice(path))
+        return doc.Load(path, wxT("UTF-8")) && doc.IsOk();
+    wxFile file(OpenWithoutBlocking(path));
+    if (!file.IsOpened())
+        return false;
+    wxFileInputStream stream(file);
+    return doc.Load(stream, wxT("UTF-8")) && doc.IsOk();
+}
+
 static bool IsElement(const wxXmlNode* node, const wxString& name) {
     return node->GetType() == wxXML_ELEMENT_NODE && node->GetName() == name;
 }
@@ -111,7 +136,7 @@ MyApp::~MyApp() {}
 bool MyApp::LoadStrings() {
     const wxString path = GetStringsFile();
     wxXmlDocument doc;
-    if (!doc.Load(path, wxT("UTF-8")) || !doc.IsOk())
+    if (!LoadXmlFile(doc, path))
         return false;
     for (wxXmlNode* node = doc.GetRoot()->GetChildren(); node; node = node->GetNext()) {
         if (!IsElement(node, wxT("string")))
@@ -178,13 +203,17 @@ int MyApp::OnExit() {
 // ---------------------------------------------------------------------------
 // Main panel
 
-// Loads one of the window's pictures. A FIFO or a device is never opened:
-// reading one can block for good, before the window is ever drawn. Anything
-// else, missing or not, goes to the framework, which reports what it cannot load.
+// Loads one of the window's pictures; what cannot be loaded the framework reports.
 static void LoadPicture(wxImage& image, const wxString& path) {
-    if (wxFileName::Exists(path, wxFILE_EXISTS_FIFO | wxFILE_EXISTS_DEVICE))
+    if (!IsFifoOrDevice(path)) {
+        image.LoadFile(path, wxBITMAP_TYPE_ANY, -1);
         return;
-    image.LoadFile(path, wxBITMAP_TYPE_ANY, -1);
+    }
+    wxFile file(OpenWithoutBlocking(path));
+    if (!file.IsOpened())
+        return;
+    wxFileInputStream stream(file);
+    image.LoadFile(stream, wxBITMAP_TYPE_ANY, -1);
 }
 
 MainPanel::MainPanel(wxWindow* parent)
@@ -233,7 +262,7 @@ MainPanel::~MainPanel() {}
 bool MainPanel::LoadOptions() {
     const wxString path = GetStringsFile();
     wxXmlDocument doc;
-    if (!doc.Load(path, wxT("UTF-8")) || !doc.IsOk())
+    if (!LoadXmlFile(doc, path))
         return false;
 
     const wxOperatingSystemId system = RunningSystemId();

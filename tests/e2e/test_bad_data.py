@@ -149,6 +149,7 @@ STARTUP_ROWS = [
     ("strings 10,000 nested elements", put("en/strings.xml", nested_strings(10000)), None,
      SAMPLE_OPTIONS, 0),
     ("strings as a folder", put_folder("en/strings.xml"), UNDEFINED, 0, 1),
+    ("strings as a FIFO nobody writes to", put_fifo("en/strings.xml"), UNDEFINED, 0, 1),
 ]
 for _target, _rel in (("background", BACKGROUND), ("divider", DIVIDER), ("icon", ICON)):
     STARTUP_ROWS += [
@@ -162,8 +163,10 @@ for _target, _rel in (("background", BACKGROUND), ("divider", DIVIDER), ("icon",
         # that is no regular file is skipped without a word
         ("%s is a folder" % _target, put_folder(_rel), None, SAMPLE_OPTIONS,
          0 if _target == "icon" else 1),
-        # opening a FIFO would wait for a writer for good: it is left out, unread
-        ("%s is a FIFO" % _target, put_fifo(_rel), None, SAMPLE_OPTIONS, 0),
+        # a FIFO nobody writes to: read without blocking, it is empty, and the
+        # framework reports it; an icon that is no regular file is skipped
+        ("%s is a FIFO" % _target, put_fifo(_rel), None, SAMPLE_OPTIONS,
+         0 if _target == "icon" else 1),
     ]
 
 # name, option data, how it is chosen, error boxes after choosing
