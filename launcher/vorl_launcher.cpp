@@ -560,9 +560,10 @@ bool MainPanel::FocusOption(int index) {
     region.Union(size.x - 395, 105, 395, 30);
     region.Union(size.x - 395, 150, 395, size.y - 150);
 
-    if (!m_background.IsOk()) {
-        // Without the background picture nothing of ours covers the old
-        // highlight and texts: have the region painted afresh, background first.
+    if (!m_background.IsOk() || m_background.HasAlpha()) {
+        // Without the background picture, or with one that lets what lies
+        // below show through, nothing of ours covers the old highlight and
+        // texts: have the region painted afresh, background first.
         for (wxRegionIterator it(region); it; ++it)
             RefreshRect(it.GetRect(), true);
         return true;

@@ -97,6 +97,14 @@ def put_folder(rel):
     return apply
 
 
+def translucent_background(stage):
+    """The sample background with half of its opacity taken away."""
+    path = os.path.join(stage.data_dir, BACKGROUND)
+    image = Image.open(path).convert("RGBA")
+    image.putalpha(128)
+    image.save(path)
+
+
 def put_fifo(rel):
     def apply(stage):
         path = os.path.join(stage.data_dir, rel)
@@ -152,6 +160,10 @@ STARTUP_ROWS = [
     ("strings as a FIFO nobody writes to", put_fifo("en/strings.xml"), UNDEFINED, 0, 1),
 ]
 for _target, _rel in (("background", BACKGROUND), ("divider", DIVIDER), ("icon", ICON)):
+    STARTUP_ROWS += [
+        # not broken, but not opaque: the focus changes must not show through it
+        ("background half transparent", translucent_background, None, SAMPLE_OPTIONS, 0),
+    ] if _target == "background" else []
     STARTUP_ROWS += [
         ("%s zero bytes" % _target, put(_rel, b""), None, SAMPLE_OPTIONS, 1),
         ("%s truncated" % _target, "truncate:" + _rel, None, SAMPLE_OPTIONS, 1),
@@ -272,6 +284,7 @@ class BadData(harness.LauncherTestCase):
         app.key("Escape")
         self.assertIsNone(self.wait_highlight(app, -1, timeout=0.5),
                           "an option is focused after Escape")
+        unfocused = app.screenshot()
         app.key("Down")
         tops = [self.wait_highlight(app, None)]
         if tops[0] is None:
@@ -286,6 +299,14 @@ class BadData(harness.LauncherTestCase):
         app.key("Escape")
         self.assertIsNone(self.wait_highlight(app, tops[-1], timeout=1.5),
                           "a highlight is left after Escape")
+        # with the focus gone again, the window is as it was before: nothing of the
+        # highlights and texts drawn on the way is left
+        try:
+            harness.poll(lambda: harness.diff_bbox(unfocused, app.screenshot()) is None, 3,
+                         "the unfocused window")
+        except TimeoutError:
+            self.fail("the window differs after the focus went away, in %s"
+                      % (harness.diff_bbox(unfocused, app.screenshot()),))
         return len(tops)
 
     def finish(self, st, app):
