@@ -157,7 +157,17 @@ bool MyApp::OnInit() {
     {
         // The checker's own reports about the lock file are not for the user.
         wxLogNull noLog;
-        m_checker = new wxSingleInstanceChecker(wxT("vorl_launcher_lock"), wxEmptyString);
+        // An instance starting at the same moment may have made the lock file
+        // and not yet written its pid into it; the checker takes such a file
+        // for an untrustworthy one. Ask again for a little while before going
+        // on without a lock.
+        for (int attempt = 1;; ++attempt) {
+            m_checker = new wxSingleInstanceChecker;
+            if (m_checker->Create(wxT("vorl_launcher_lock"), wxEmptyString) || attempt == 10)
+                break;
+            delete m_checker;
+            wxMilliSleep(20);
+        }
     }
     if (m_checker->IsAnotherRunning()) {
         wxLogError("%s", GetHashString(wxT("already_running"), UNDEFINED_PROPERTY));

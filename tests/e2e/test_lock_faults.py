@@ -3,7 +3,9 @@ started with a lock file that is a symlink, another user's, too open, garbage, s
 held by a live unrelated process, on a HOME where nothing can be created, and twice at
 the same instant. Problems with the lock file are silent; only a live holder stops
 the start (with the already_running box and status 255)."""
+import ctypes
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -14,7 +16,30 @@ import unittest
 import harness
 
 LOCK = "vorl_launcher_lock"
+ROUNDS = 10
 ERROR_BOX = "Vorl_launcher Error"
+
+
+IN_CLOSE_NOWRITE = 0x10
+
+
+def wait_read_and_closed(path, action, timeout):
+    """Runs action(), then waits until some process has opened `path` to read and
+    closed it again (inotify); TimeoutError if none has within `timeout` seconds."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    fd = libc.inotify_init1(os.O_CLOEXEC)
+    if fd < 0:
+        raise OSError(ctypes.get_errno(), "inotify_init1")
+    try:
+        if libc.inotify_add_watch(fd, os.fsencode(path), IN_CLOSE_NOWRITE) < 0:
+            raise OSError(ctypes.get_errno(), "inotify_add_watch")
+        result = action()
+        if not select.select([fd], [], [], timeout)[0]:
+            raise TimeoutError("nobody read %s within %ss" % (path, timeout))
+        os.read(fd, 4096)
+        return result
+    finally:
+        os.close(fd)
 
 
 def snapshot(root, skip=()):
@@ -189,12 +214,34 @@ class LockFaults(harness.LauncherTestCase):
         self.assertEqual(self.home_after(), [])
         self.assertEqual(self.watch_outside_home(), before)
 
+    def test_lock_file_made_but_without_its_pid_yet(self):
+        # What the later of two simultaneous starts can find: the earlier one has
+        # made the lock file (0600, ours) and not yet written its pid. Here the pid
+        # of a live process is written only once the program has read the file
+        # empty; it must still see the other instance and refuse.
+        holder = self.live_process()
+        fd = os.open(self.lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+        before = self.watch_outside_home()
+        app = wait_read_and_closed(self.lock, lambda: self.st.start(self.server), 60)
+        os.write(fd, b"%d\0" % holder.pid)
+        os.close(fd)
+        self.assert_refuses(app)
+        self.assertEqual(self.home_after(), [LOCK])
+        self.assertEqual(self.watch_outside_home(), before)
+
     def test_two_starts_at_the_same_instant(self):
-        # five rounds; each must end with exactly one main window and one refusal
-        for round_ in range(5):
+        # Both wait for the same go file, then start; the one that loses the race
+        # for the lock file may find it made but still without a pid. Each round
+        # must end with exactly one main window and one refusal.
+        for round_ in range(ROUNDS):
             with self.subTest(round=round_):
+                go = os.path.join(self.outside, "go-%d" % round_)
+                barrier = ["sh", "-c", 'while [ ! -e "$0" ]; do sleep 0.001; done; exec "$@"', go]
+                apps = [self.st.start(self.server, prefix=barrier) for _ in range(2)]
+                time.sleep(0.3)
+                with open(go, "w"):
+                    pass
                 before = self.watch_outside_home()
-                apps = [self.st.start(self.server) for _ in range(2)]
                 title = self.st.strings()["window_title"]
 
                 def settled():
