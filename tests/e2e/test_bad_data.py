@@ -284,7 +284,7 @@ class BadData(harness.LauncherTestCase):
         app.key("Escape")
         self.assertIsNone(self.wait_highlight(app, -1, timeout=0.5),
                           "an option is focused after Escape")
-        unfocused = app.screenshot()
+        unfocused = app.wait_stable(timeout=20)
         app.key("Down")
         tops = [self.wait_highlight(app, None)]
         if tops[0] is None:
@@ -342,6 +342,9 @@ class BadData(harness.LauncherTestCase):
         try:
             app.wait_window("Big launcher", timeout=120)
             mapped = time.monotonic() - began
+            # the frame is shown before its panel reads the options: drawn means
+            # the pictures and texts are there, and stay
+            harness.poll(lambda: harness.colours(app.screenshot()) > 50, 120, "the window drawn")
             app.wait_stable(timeout=120)
             drawn = time.monotonic() - began
             print("\n20 MB strings.xml (%d bytes, 100,000 options): window after %.2f s, "
