@@ -686,8 +686,8 @@ void MeasureLaunch(const Options& opt, const Target& t) {
     XTranslateCoordinates(g_dpy, t.window, g_root, kColumn, y, &rx, &ry, &child);
     std::vector<double> latencies, reaps;
     for (int k = 0; k < opt.launches; ++k) {
-        // Two presses close in time and place make a double click, which is not a press
-        // to the program: every other click is 20 px to the right.
+        // Two presses close in time and place make a double click: every other click
+        // is 20 px to the right, so that each one is a single press.
         XTestFakeMotionEvent(g_dpy, -1, rx + (k % 2) * 20, ry, CurrentTime);
         XFlush(g_dpy);
         SleepUs(k == 0 ? 100000 : 20000);
