@@ -46,33 +46,6 @@ bool Key(MainPanel* panel, int code, bool shift = false) {
     return ev.GetSkipped();
 }
 
-wxString ReadFile(const wxString& path) {
-    FILE* f = fopen(path.utf8_str(), "rb");
-    if (!f)
-        return wxString();
-    std::string content;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        content.append(buffer, n);
-    fclose(f);
-    return wxString::FromUTF8(content.c_str());
-}
-
-// Pumps events until a file holds a number of lines, at most 5 seconds.
-wxString WaitForLines(const wxString& path, size_t lines) {
-    const wxLongLong start = wxGetLocalTimeMillis();
-    wxString content;
-    while (wxGetLocalTimeMillis() - start < 5000) {
-        content = ReadFile(path);
-        if (static_cast<size_t>(content.Freq('\n')) >= lines)
-            break;
-        wxYield();
-        wxMilliSleep(10);
-    }
-    return content;
-}
-
 // A staged panel with a number of options; each is an executable script
 // that writes its option number to a marker file. With pictures, focus
 // changes draw through a clipped client DC, without them they repaint.

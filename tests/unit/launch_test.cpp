@@ -42,37 +42,9 @@ std::string Utf8(const wxString& s) {
     return std::string(s.utf8_str());
 }
 
-wxString ReadFile(const wxString& path) {
-    FILE* f = fopen(path.utf8_str(), "rb");
-    if (!f)
-        return wxString();
-    std::string content;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        content.append(buffer, n);
-    fclose(f);
-    return wxString::FromUTF8(content.c_str());
-}
-
 // Removes a file if it is there (wxRemoveFile reports a missing one).
 void Remove(const wxString& path) {
     std::remove(path.utf8_str());
-}
-
-// Pumps events until a file holds a number of lines (at most 5 seconds);
-// returns its content.
-wxString WaitForLines(const wxString& path, size_t lines) {
-    const wxLongLong start = wxGetLocalTimeMillis();
-    wxString content;
-    while (wxGetLocalTimeMillis() - start < 5000) {
-        content = ReadFile(path);
-        if (static_cast<size_t>(content.Freq('\n')) >= lines)
-            break;
-        wxYield();
-        wxMilliSleep(10);
-    }
-    return content;
 }
 
 // Pumps events a while so that anything launched by mistake shows up.

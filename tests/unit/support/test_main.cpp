@@ -46,6 +46,32 @@ wxString TempDir::MakeDir(const wxString& relative) const {
     return path;
 }
 
+wxString ReadFile(const wxString& path) {
+    FILE* f = fopen(path.utf8_str(), "rb");
+    if (!f)
+        return wxString();
+    std::string content;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        content.append(buffer, n);
+    fclose(f);
+    return wxString::FromUTF8(content.c_str());
+}
+
+wxString WaitForLines(const wxString& path, size_t lines) {
+    const wxLongLong start = wxGetLocalTimeMillis();
+    wxString content;
+    while (wxGetLocalTimeMillis() - start < 5000) {
+        content = ReadFile(path);
+        if (static_cast<size_t>(content.Freq('\n')) >= lines)
+            break;
+        wxYield();
+        wxMilliSleep(10);
+    }
+    return content;
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     wxApp::SetInstance(new TestApp);

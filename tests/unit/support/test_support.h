@@ -59,4 +59,11 @@ class TempDir {
     wxString m_path;
 };
 
+// The content of a file as UTF-8 text; empty when it cannot be read.
+wxString ReadFile(const wxString& path);
+
+// Pumps events until a file holds a number of lines (at most 5 seconds);
+// returns its content.
+wxString WaitForLines(const wxString& path, size_t lines);
+
 #endif
