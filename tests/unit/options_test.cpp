@@ -134,11 +134,7 @@ class OptionsTest : public ::testing::Test {
             m_frame->Destroy();
             wxTheApp->ProcessIdle();
         }
-        m_frame =
-            new wxFrame(NULL, wxID_ANY, "options", wxDefaultPosition, wxDefaultSize,
-                        wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN);
-        m_frame->SetClientSize(947, 643);
-        m_frame->Show();
+        m_frame = MakeLauncherFrame("options");
         return new MainPanel(m_frame);
     }
 

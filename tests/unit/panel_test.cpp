@@ -71,11 +71,7 @@ class PanelTest : public ::testing::Test {
     }
 
     MainPanel* MakePanel() {
-        m_frame =
-            new wxFrame(NULL, wxID_ANY, "panel", wxDefaultPosition, wxDefaultSize,
-                        wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN);
-        m_frame->SetClientSize(947, 643);
-        m_frame->Show();
+        m_frame = MakeLauncherFrame("panel");
         return new MainPanel(m_frame);
     }
 

@@ -46,6 +46,15 @@ wxString TempDir::MakeDir(const wxString& relative) const {
     return path;
 }
 
+wxFrame* MakeLauncherFrame(const wxString& title) {
+    wxFrame* frame =
+        new wxFrame(NULL, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+                    wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN);
+    frame->SetClientSize(947, 643);
+    frame->Show();
+    return frame;
+}
+
 wxString ReadFile(const wxString& path) {
     FILE* f = fopen(path.utf8_str(), "rb");
     if (!f)

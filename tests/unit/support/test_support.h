@@ -59,6 +59,10 @@ class TempDir {
     wxString m_path;
 };
 
+// A shown frame made as the program makes its window: its style and a client
+// area of 947 by 643.
+wxFrame* MakeLauncherFrame(const wxString& title);
+
 // The content of a file as UTF-8 text; empty when it cannot be read.
 wxString ReadFile(const wxString& path);
 
