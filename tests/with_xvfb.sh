@@ -6,7 +6,7 @@ exec 3<> <(:)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$fifo_dir/xvfb.log" 2>&1 &
 xpid=$!
 display=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do  # up to 30 s on a loaded machine
   if read -r -t 0.1 display <&3 && [ -n "$display" ]; then break; fi
 done
 if [ -z "$display" ]; then
