@@ -13,6 +13,7 @@
 #include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 
+#include "staged_panel_test.h"
 #include "test_support.h"
 #include "vorl_launcher.h"
 
@@ -66,13 +67,10 @@ Slot Stored(const std::string& label, const std::string& type = "executable") {
 
 // A staged executable folder with launcher_data (pictures and en/strings.xml)
 // and a frame of the program's client size holding the panel under test.
-class OptionsTest : public ::testing::Test {
+class OptionsTest : public StagedPanelTest {
   protected:
     void SetUp() override {
-        m_exeDir = g_exeDir;
-        m_langDir = g_langDir;
-        g_exeDir = m_exe.Path();
-        g_stringHash.clear();
+        StagedPanelTest::SetUp();
         g_stringHash["unsupported_type"] = "Unsupported type [%s]";
 
         m_exe.MakeDir("launcher_data/images");
@@ -105,19 +103,6 @@ class OptionsTest : public ::testing::Test {
         m_exe.MakeDir("launcher_data/en/icons/folder.png");
     }
 
-    void TearDown() override {
-        if (m_frame) {
-            m_frame->Destroy();
-            wxTheApp->ProcessIdle();
-            // The frame is really gone, not left for a later test.
-            EXPECT_EQ(wxTopLevelWindows.GetCount(), 0u);
-            m_frame = nullptr;
-        }
-        g_stringHash.clear();
-        g_exeDir = m_exeDir;
-        g_langDir = m_langDir;
-    }
-
     wxString LangDir() const { return m_exe.Path() + "/launcher_data/en"; }
 
     void WriteStrings(const std::string& body) {
@@ -127,26 +112,7 @@ class OptionsTest : public ::testing::Test {
                         body + "\n</launcher>\n");
     }
 
-    // Builds the panel in a new frame as the program does; the frame goes
-    // with the next call or at the end of the test.
-    MainPanel* MakePanel() {
-        if (m_frame) {
-            m_frame->Destroy();
-            wxTheApp->ProcessIdle();
-        }
-        m_frame = MakeLauncherFrame("options");
-        return new MainPanel(m_frame);
-    }
-
-    TempDir m_exe;
-    wxFrame* m_frame = nullptr;
-    // Catches whatever a test does not capture itself, so that nothing is
-    // left for the framework to show in a box.
-    CapturedLog m_quiet;
-
-  private:
-    wxString m_exeDir;
-    wxString m_langDir;
+    MainPanel* MakePanel() { return StagedPanelTest::MakePanel("options"); }
 };
 
 TEST_F(OptionsTest, OptionFilesFillTheSlots) {

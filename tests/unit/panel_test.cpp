@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "staged_panel_test.h"
 #include "test_support.h"
 #include "vorl_launcher.h"
 
@@ -31,30 +32,15 @@ wxImage Divider() {
 
 // A staged executable folder (launcher_data with en/strings.xml holding two
 // options) and a frame of the program's client size for the panel.
-class PanelTest : public ::testing::Test {
+class PanelTest : public StagedPanelTest {
   protected:
     void SetUp() override {
-        m_exeDir = g_exeDir;
-        m_langDir = g_langDir;
-        g_exeDir = m_exe.Path();
-        g_stringHash.clear();
+        StagedPanelTest::SetUp();
         m_exe.Write("launcher_data/en/strings.xml",
                     "<launcher><options>"
                     "<option><type>executable</type><label>One</label></option>"
                     "<option><type>browser</type><label>Two</label></option>"
                     "</options></launcher>\n");
-    }
-
-    void TearDown() override {
-        if (m_frame) {
-            m_frame->Destroy();
-            wxTheApp->ProcessIdle();
-            // The frame is really gone, not left for a later test.
-            EXPECT_EQ(wxTopLevelWindows.GetCount(), 0u);
-        }
-        g_stringHash.clear();
-        g_exeDir = m_exeDir;
-        g_langDir = m_langDir;
     }
 
     wxString ImagesDir() const { return m_exe.Path() + "/launcher_data/images"; }
@@ -70,19 +56,7 @@ class PanelTest : public ::testing::Test {
                                        wxBITMAP_TYPE_PNG));
     }
 
-    MainPanel* MakePanel() {
-        m_frame = MakeLauncherFrame("panel");
-        return new MainPanel(m_frame);
-    }
-
-    TempDir m_exe;
-    wxFrame* m_frame = nullptr;
-    // Nothing logged may be left for the framework to show in a box.
-    CapturedLog m_quiet;
-
-  private:
-    wxString m_exeDir;
-    wxString m_langDir;
+    MainPanel* MakePanel() { return StagedPanelTest::MakePanel("panel"); }
 };
 
 TEST_F(PanelTest, StateAfterConstruction) {
