@@ -32,6 +32,8 @@ MASTHEAD = "Vorl Launcher Bench"
 MASTHEAD_BOX = (150, 30, 400, 26)  # x, y, width, height around the masthead at (150, 33)
 MIN_TEXT = 400  # full-coverage text pixels in that box; the masthead has about 570
 ENTRIES = ["Alpha", "Bravo", "Charlie", "Delta", "Echo"]
+# Starting Xvfb or openbox takes well under a second, a few on a crowded machine.
+START_TIMEOUT = 120
 
 
 # ------------------------------------------------------------------ bench data
@@ -105,12 +107,14 @@ class XServer:
     def start(self):
         log = open(os.path.join(self.root, "x.log"), "wb")
         r, w = os.pipe()
-        self.procs.append(subprocess.Popen(
+        xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=(w,), stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL))
+            pass_fds=(w,), stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        self.procs.append(xvfb)
         os.close(w)
+        # to the newline (the number may come in pieces), or to the end if Xvfb exits
         number = b""
-        end = time.monotonic() + 15
+        end = time.monotonic() + START_TIMEOUT
         while not number.endswith(b"\n") and time.monotonic() < end:
             if select.select([r], [], [], 0.2)[0]:
                 chunk = os.read(r, 32)
@@ -118,8 +122,8 @@ class XServer:
                     break
                 number += chunk
         os.close(r)
-        if not number.strip():
-            raise RuntimeError("Xvfb did not start (see %s)" % log.name)
+        if not number.endswith(b"\n") or not number.strip().isdigit():
+            raise RuntimeError("Xvfb did not start (status %s, see %s)" % (xvfb.poll(), log.name))
         self.display = ":" + number.decode().strip()
         home = os.path.join(self.root, "wm-home")
         os.makedirs(home, exist_ok=True)
@@ -127,14 +131,15 @@ class XServer:
                    HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
         self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=log,
                                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL))
-        end = time.monotonic() + 15
+        end = time.monotonic() + START_TIMEOUT
         while True:
             out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                 env=dict(env), capture_output=True, text=True, timeout=10)
+                                 env=dict(env), capture_output=True, text=True, timeout=60)
             if "window id" in out.stdout:
                 break
-            if time.monotonic() > end:
-                raise RuntimeError("openbox did not start")
+            if self.procs[-1].poll() is not None or time.monotonic() > end:
+                raise RuntimeError("openbox did not start (status %s, see %s)"
+                                   % (self.procs[-1].poll(), log.name))
             time.sleep(0.05)
         return self
 
@@ -198,7 +203,7 @@ def run_probe(probe, prog, xserver, root, n, settle, idle=0, focus=0, launches=0
     if focus or launches:
         args += ["--idle-after", str(idle)]
     args += ["--"] + prog.argv
-    budget = 40 + 2 * idle + settle / 1000 + focus * 0.1 + launches
+    budget = 120 + 2 * idle + settle / 1000 + focus * 0.1 + launches
     try:
         res = subprocess.run(args, env=child_env(xserver.display, home, stamp, prog.extra_env),
                              cwd=home, capture_output=True, text=True, timeout=budget)

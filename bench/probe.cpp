@@ -70,6 +70,10 @@ struct Options {
     std::vector<char*> argv;
 };
 
+// The deadline of one step (a start reaching exec, a focus taking effect, a click
+// starting its program): each takes milliseconds, far more on a crowded machine.
+const int64_t kStepNs = 20000000000LL;
+
 [[noreturn]] void Fail(const std::string& message) {
     std::fprintf(stderr, "vorl_bench_probe: %s\n", message.c_str());
     std::fflush(stdout);
@@ -199,7 +203,7 @@ int64_t Spawn(const Options& opt) {
     }
     g_child = pid;
     setpgid(pid, pid);
-    const int64_t deadline = NowNs() + 5000000000LL;
+    const int64_t deadline = NowNs() + kStepNs;
     while (*shared == 0 && NowNs() < deadline)
         SleepUs(20);
     const int64_t t = *shared;
@@ -517,7 +521,7 @@ void Activate(Window client) {
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(g_dpy, g_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     XFlush(g_dpy);
-    const int64_t deadline = NowNs() + 3000000000LL;
+    const int64_t deadline = NowNs() + kStepNs;
     while (!HasFocus(client)) {
         if (NowNs() > deadline)
             Fail("the window did not get the keyboard focus");
@@ -560,7 +564,7 @@ Layout Calibrate(const Options& opt, const Target& t, KeyCode tab) {
     for (int i = 0; i < 6; ++i) {
         Key(tab, true);
         Key(tab, false);
-        const int64_t deadline = NowNs() + 3000000000LL;
+        const int64_t deadline = NowNs() + kStepNs;
         std::pair<int, int> run{0, 0};
         while (true) {
             Image strip = Grab(t.window, kColumn, 0, 1, t.height);
@@ -612,8 +616,8 @@ void MeasureFocus(const Options& opt, const Target& t) {
                 t1 = NowNs();
                 break;
             }
-            if (NowNs() - t0 > 3000000000LL)
-                Fail("a focus change did not show within 3 s");
+            if (NowNs() - t0 > kStepNs)
+                Fail("a focus change did not show before the deadline");
             SleepUs(100);
         }
         Key(tab, false);
@@ -699,8 +703,8 @@ void MeasureLaunch(const Options& opt, const Target& t) {
         XFlush(g_dpy);
         std::vector<Stamp> stamps;
         while ((stamps = ReadStamps(opt.stampFile)).size() <= before) {
-            if (NowNs() - t0 > 5000000000LL)
-                Fail("a click started nothing within 5 s");
+            if (NowNs() - t0 > kStepNs)
+                Fail("a click started nothing before the deadline");
             CheckAlive();
             SleepUs(100);
         }
@@ -708,8 +712,8 @@ void MeasureLaunch(const Options& opt, const Target& t) {
         latencies.push_back(Ms(s.mono - t0));
         // The next click is refused while the last one's program is still known to run.
         while (!Reaped(s.pid)) {
-            if (NowNs() - t0 > 5000000000LL)
-                Fail("a started program was not reaped within 5 s");
+            if (NowNs() - t0 > kStepNs)
+                Fail("a started program was not reaped before the deadline");
             SleepUs(200);
         }
         reaps.push_back(Ms(NowNs() - s.mono));
@@ -815,7 +819,7 @@ int main(int argc, char** argv) {
 
     const int budget = int(opt.timeoutS + opt.idleS + opt.idleAfterS + opt.settleMs / 1000.0 +
                            opt.focusChanges * 0.1 + opt.launches * 1.0) +
-                       10;
+                       60;
     std::signal(SIGALRM, OnAlarm);
     alarm(unsigned(budget));
 

@@ -16,6 +16,7 @@ Module
     BIN, REPO                      program path (or None) and source tree
     sample_data()                  VORL_LAUNCHER_BIN's sibling launcher_data, else REPO/launcher_data
     poll(fn, timeout, what)        calls fn until it returns a true value; TimeoutError otherwise
+    deadline(s), settle(s)         s scaled by TIME_SCALE (VORL_TEST_TIME_SCALE); settle sleeps
     pixel(img, x, y)               (r, g, b) at a point
     count_colour(img, rgb, rect=None, tol=0)
                                    pixels of that colour in rect (x0, y0, x1, y1), x1, y1 excluded
@@ -36,7 +37,7 @@ Stage(data=None, lang="en_US.UTF-8", binary=BIN)   a temp folder, removed by cle
     .recorder(name, stay=0, exit_code=0) -> path of a script on the child's PATH that writes
           calls/<name>-<pid>.args (line 1: pid, then argv[0], argv[1], ...); stay>0 keeps it
           alive (exec sleep), same pid
-    .calls(name) -> [Call(pid, argv)] in start order   .wait_calls(name, n=1, timeout=10)
+    .calls(name) -> [Call(pid, argv)] in start order   .wait_calls(name, n=1, timeout=30)
     .register_opener(name, mime_types=BROWSER_TYPES) registers recorder `name` as the XDG
           default (desktop file, mimeapps.list, defaults.list) for those types
     .start(xserver, args=(), env=None, argv=None, prefix=(), cwd=None) -> Launcher (not
@@ -45,7 +46,7 @@ Stage(data=None, lang="en_US.UTF-8", binary=BIN)   a temp folder, removed by cle
 
 Launcher (a running program; its process group is killed by kill())
     .pid .proc .wid .stdout() .stderr() .returncode
-    .wait_window(title=None, timeout=15, any_title=False) -> wid (sets .wid; title None:
+    .wait_window(title=None, timeout=60, any_title=False) -> wid (sets .wid; title None:
           the staged window_title; returns once the window is mapped and its picture settled)
     .windows(title=None) -> visible non-dialog windows of the process (title: exact)
     .title(wid=None) -> the window's title as text (UTF-8 _NET_WM_NAME, else WM_NAME)
@@ -53,11 +54,13 @@ Launcher (a running program; its process group is killed by kill())
     .frame_extents() -> (left, right, top, bottom) or None   .prop(name) -> xprop text
     .size_hints() -> {"min": (w, h), "max": (w, h)}   .icons() -> [PIL RGBA images]
     .screenshot(wid=None) -> PIL RGB image of the client area (or of a dialog) as on screen
-    .wait_change(before, timeout=10, rect=None) -> new screenshot   .wait_stable(timeout=10)
+    .wait_change(before, timeout=30, rect=None) -> new screenshot   .wait_stable(timeout=30)
     .move(x, y)   .click(x, y, button=1)   .key(*keys)      client coordinates / xdotool key names
     .dialogs(kind=None) -> [Dialog(wid, title)]   kind "Error" / "Information"
-    .wait_dialogs(n=1, kind=None, timeout=10)   .dismiss(dialog) (Return, waits until gone)
-    .close(timeout=10) -> exit status   .wait_exit(timeout=10) -> exit status   .kill()
+    .wait_dialogs(n=1, kind=None, timeout=30)   .dismiss(dialog) (Return, waits until gone)
+    .close(timeout=30) -> exit status   .wait_exit(timeout=30) -> exit status   .kill()
+
+sharded_tests: a load_tests hook; VORL_E2E_SHARD=K/N runs every N-th test from the K-th on
 
 LauncherTestCase(unittest.TestCase): skips the class when BIN is unset; self.x(wm=True),
     self.stage(...), self.launch(data=None, lang=..., wm=True, title=None) -> Launcher,
@@ -102,6 +105,14 @@ REPO = os.environ.get("VORL_SOURCE_DIR") or os.path.dirname(os.path.dirname(
     os.path.dirname(os.path.abspath(__file__))))
 BROWSER_TYPES = ("x-scheme-handler/http", "text/html")
 CLIENT_SIZE = (947, 643)
+# Starting Xvfb or openbox takes well under a second, several on a crowded
+# machine; a server or window manager that ends fails the start at once.
+START_TIMEOUT = 120
+# Every wait for a condition ends as soon as it holds; its deadline is far beyond
+# the times seen here (most are 10 to 100 times the time taken on an idle machine)
+# and is multiplied by VORL_TEST_TIME_SCALE, which slower builds set (the sanitizer
+# build: 3). Waits for something that must not come (settle()) scale the same way.
+TIME_SCALE = max(1.0, float(os.environ.get("VORL_TEST_TIME_SCALE") or 1))
 Geometry = collections.namedtuple("Geometry", "x y width height")
 Dialog = collections.namedtuple("Dialog", "wid title")
 Call = collections.namedtuple("Call", "pid argv")
@@ -115,7 +126,19 @@ def sample_data():
     return os.path.join(REPO, "launcher_data")
 
 
-def poll(fn, timeout=10.0, what="condition", interval=0.05):
+def deadline(seconds):
+    """A wait's deadline on this run: `seconds` times TIME_SCALE."""
+    return seconds * TIME_SCALE
+
+
+def settle(seconds):
+    """Waits for what would show by then if it came at all (a second message box, a
+    program started by mistake): `seconds` times TIME_SCALE."""
+    time.sleep(deadline(seconds))
+
+
+def poll(fn, timeout=30.0, what="condition", interval=0.05):
+    timeout = deadline(timeout)
     end = time.monotonic() + timeout
     while True:
         value = fn()
@@ -173,31 +196,50 @@ class XServer:
                                 stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         os.close(w)
         self._procs.append(xvfb)
+        # the number and its newline may come in separate writes: read to the newline,
+        # or to the end when the server exits first
         number = b""
-        end = time.monotonic() + 15
-        while not number.endswith(b"\n") and time.monotonic() < end:
-            if select.select([r], [], [], 0.2)[0]:
-                chunk = os.read(r, 32)
-                if not chunk:
-                    break
-                number += chunk
-        os.close(r)
-        if not number.strip():
-            self.stop()
-            with open(self._log.name, errors="replace") as f:
-                raise RuntimeError("Xvfb did not start: " + f.read())
+        end = time.monotonic() + START_TIMEOUT
+        try:
+            while not number.endswith(b"\n"):
+                if time.monotonic() > end:
+                    self._fail("Xvfb named no display within %d s" % START_TIMEOUT)
+                if select.select([r], [], [], 0.2)[0]:
+                    chunk = os.read(r, 32)
+                    if not chunk:
+                        self._fail("Xvfb exited (%s) before it named its display"
+                                   % xvfb.wait())
+                    number += chunk
+        finally:
+            os.close(r)
+        if not number.strip().isdigit():
+            self._fail("Xvfb wrote an unexpected display number %r" % number)
         self.display = ":" + number.decode().strip()
         if self.wm:
             env = dict(os.environ, DISPLAY=self.display, HOME=self._dir,
                        XDG_CONFIG_HOME=self._dir, XDG_CACHE_HOME=self._dir)
-            self._procs.append(subprocess.Popen(
+            openbox = subprocess.Popen(
                 ["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
-                stdout=self._log, stderr=subprocess.STDOUT))
-            poll(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
-                                                 check=False), 15, "openbox")
+                stdout=self._log, stderr=subprocess.STDOUT)
+            self._procs.append(openbox)
+
+            def managing():
+                if openbox.poll() is not None:
+                    self._fail("openbox exited (%s) before it managed the screen"
+                               % openbox.returncode)
+                return "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                               check=False)
+            poll(managing, START_TIMEOUT, "openbox")
         return self
 
-    def run(self, *argv, check=True, timeout=15, binary=False):
+    def _fail(self, what):
+        self._log.flush()
+        with open(self._log.name, errors="replace") as f:
+            log = f.read()
+        self.stop()
+        raise RuntimeError("%s; its log:\n%s" % (what, log))
+
+    def run(self, *argv, check=True, timeout=60, binary=False):
         # a UTF-8 locale, so that xprop prints titles and xdotool matches them as UTF-8
         res = subprocess.run(argv, env=dict(os.environ, DISPLAY=self.display, LC_ALL="C.UTF-8"),
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -338,7 +380,7 @@ class Stage:
                 found.append((os.stat(p).st_mtime_ns, Call(int(lines[0]), lines[1:])))
         return [c for _, c in sorted(found)]
 
-    def wait_calls(self, name, n=1, timeout=10):
+    def wait_calls(self, name, n=1, timeout=30):
         return poll(lambda: len(self.calls(name)) >= n and self.calls(name), timeout,
                     "%d call(s) of %s" % (n, name))
 
@@ -435,7 +477,7 @@ class Launcher:
                 if "WM_TRANSIENT_FOR(WINDOW)" not in self.prop("WM_TRANSIENT_FOR", w)
                 and (title is None or self.title(w) == title)]
 
-    def wait_window(self, title=None, timeout=15, any_title=False):
+    def wait_window(self, title=None, timeout=60, any_title=False):
         if title is None and not any_title:
             title = self.stage.strings().get("window_title") or "Undefined Property"
 
@@ -497,14 +539,14 @@ class Launcher:
         g = self.geometry(wid)
         return self.x.screenshot().crop((g.x, g.y, g.x + g.width, g.y + g.height))
 
-    def wait_change(self, before, timeout=10, rect=None):
+    def wait_change(self, before, timeout=30, rect=None):
         def changed():
             now = self.screenshot()
             a, b = (before.crop(rect), now.crop(rect)) if rect else (before, now)
             return diff_bbox(a, b) and now
         return poll(changed, timeout, "the window to change")
 
-    def wait_stable(self, timeout=10, interval=0.1):
+    def wait_stable(self, timeout=30, interval=0.1):
         last = [self.screenshot()]
 
         def same():
@@ -535,24 +577,25 @@ class Launcher:
         found = [Dialog(w, self.title(w) or "") for w in self._visible() if w != self.wid]
         return [d for d in found if d.title.endswith(tuple(" " + k for k in kinds))]
 
-    def wait_dialogs(self, n=1, kind=None, timeout=10):
+    def wait_dialogs(self, n=1, kind=None, timeout=30):
         return poll(lambda: len(self.dialogs(kind)) >= n and self.dialogs(kind), timeout,
                     "%d dialog(s)" % n)
 
-    def dismiss(self, dialog, timeout=10):
+    def dismiss(self, dialog, timeout=30):
         self.focus(dialog.wid)
         self.x.run("xdotool", "key", "Return")
         poll(lambda: dialog.wid not in [d.wid for d in self.dialogs()], timeout,
              "dialog %r to close" % (dialog.title,))
 
-    def close(self, timeout=10):
+    def close(self, timeout=30):
         if self.x.wm:
             self.x.run("wmctrl", "-ic", hex(self.wid))
         else:
             _send_delete(self.x.display, self.wid)
         return self.wait_exit(timeout)
 
-    def wait_exit(self, timeout=10):
+    def wait_exit(self, timeout=30):
+        timeout = deadline(timeout)
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -594,6 +637,26 @@ class LauncherTestCase(unittest.TestCase):
         app = (stage or self.stage(data, lang)).start(xserver)
         app.wait_window(title)
         return app
+
+
+def sharded_tests(loader, tests, pattern):
+    """unittest's load_tests hook (a test file says `load_tests = harness.sharded_tests`):
+    with VORL_E2E_SHARD=K/N set, only the K-th of every N tests in loading order runs,
+    so that ctest can run the parts of a long file side by side."""
+    shard = os.environ.get("VORL_E2E_SHARD")
+    if not shard:
+        return tests
+    k, n = (int(v) for v in shard.split("/"))
+    if not 1 <= k <= n:
+        raise ValueError("VORL_E2E_SHARD must be K/N with 1 <= K <= N, not %r" % shard)
+
+    def flat(suite):
+        for item in suite:
+            if isinstance(item, unittest.TestSuite):
+                yield from flat(item)
+            else:
+                yield item
+    return unittest.TestSuite(t for i, t in enumerate(flat(tests)) if i % n == k - 1)
 
 
 # ---------------------------------------------------------------- sanitizer reports

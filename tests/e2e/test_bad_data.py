@@ -4,6 +4,7 @@ allows), never hang, crash or trip an assertion, leave HOME empty once closed, a
 close with status 0."""
 import io
 import os
+import re
 import shutil
 import struct
 import sys
@@ -232,13 +233,14 @@ class BadData(harness.LauncherTestCase):
             if "WM_NAME" in name and "not found" not in name:
                 self.fail("unexpected window %s" % name.strip())
 
-    def take_dialogs(self, app, settle=1.0, timeout=15):
-        """Dismisses every message box that shows up until none has come for `settle`
-        seconds; returns their titles in order."""
+    def take_dialogs(self, app, expected=0, settle=1.0, timeout=60):
+        """Dismisses every message box that shows up, waiting for the `expected` number
+        first, until none has come for `settle` seconds; returns their titles in order."""
         titles = []
+        settle, timeout = harness.deadline(settle), harness.deadline(timeout)
         quiet_since = time.monotonic()
         end = time.monotonic() + timeout
-        while time.monotonic() - quiet_since < settle:
+        while len(titles) < expected or time.monotonic() - quiet_since < settle:
             self.assertLess(time.monotonic(), end, "message boxes keep coming")
             self.assertIsNone(app.returncode, "the program ended:\n" + app.stderr())
             self.assert_no_strange_window(app)
@@ -266,10 +268,10 @@ class BadData(harness.LauncherTestCase):
         box = self.highlight_box(app)
         return box[3] - box[1] if box else 0
 
-    def wait_highlight(self, app, previous, timeout=3):
+    def wait_highlight(self, app, previous, timeout=5):
         """The top of the highlight once it differs from `previous` (or the same after
         the timeout: the focus did not move)."""
-        end = time.monotonic() + timeout
+        end = time.monotonic() + harness.deadline(timeout)
         while True:
             top = self.highlight_top(app)
             if top != previous or time.monotonic() > end:
@@ -282,8 +284,10 @@ class BadData(harness.LauncherTestCase):
         app.move(900, 620)  # the pointer away from every option
         time.sleep(0.2)
         app.key("Escape")
-        self.assertIsNone(self.wait_highlight(app, -1, timeout=0.5),
-                          "an option is focused after Escape")
+        try:
+            harness.poll(lambda: self.highlight_top(app) is None, 10, "no highlight")
+        except TimeoutError:
+            self.fail("an option is focused after Escape")
         unfocused = app.wait_stable(timeout=20)
         app.key("Down")
         tops = [self.wait_highlight(app, None)]
@@ -292,17 +296,17 @@ class BadData(harness.LauncherTestCase):
         for _ in range(6):
             self.assertLess(self.highlight_height(app), 120, "more than one highlight")
             app.key("Down")
-            top = self.wait_highlight(app, tops[-1], timeout=1.5)
+            top = self.wait_highlight(app, tops[-1])
             if top in (tops[0], tops[-1]):  # wrapped, or a single option
                 break
             tops.append(top)
         app.key("Escape")
-        self.assertIsNone(self.wait_highlight(app, tops[-1], timeout=1.5),
+        self.assertIsNone(self.wait_highlight(app, tops[-1], timeout=10),
                           "a highlight is left after Escape")
         # with the focus gone again, the window is as it was before: nothing of the
         # highlights and texts drawn on the way is left
         try:
-            harness.poll(lambda: harness.diff_bbox(unfocused, app.screenshot()) is None, 3,
+            harness.poll(lambda: harness.diff_bbox(unfocused, app.screenshot()) is None, 10,
                          "the unfocused window")
         except TimeoutError:
             self.fail("the window differs after the focus went away, in %s"
@@ -318,20 +322,20 @@ class BadData(harness.LauncherTestCase):
             self.assertNotIn(marker, err.lower() if marker == "assert" else err)
 
     # -------------------------------------------------------- the rows
-    def test_start_up_rows(self):
-        for name, change, title, options, boxes in STARTUP_ROWS:
-            with self.subTest(name):
-                st, _ = self.start(change)
-                app = st.start(self.server)
-                try:
-                    app.wait_window(title if title else st.strings("en")["window_title"],
-                                    timeout=30)
-                    self.assertEqual(self.take_dialogs(app), [ERROR_BOX] * boxes)
-                    self.assertEqual(self.option_count(app), options)
-                    self.assertEqual(self.take_dialogs(app, settle=0.3), [])
-                    self.finish(st, app)
-                finally:
-                    app.kill()
+    # Each row of the tables is a test of its own (made below the class), so that
+    # ctest can run parts of this file side by side; the rows share the X server.
+    def check_start_up_row(self, change, title, options, boxes):
+        st, _ = self.start(change)
+        app = st.start(self.server)
+        try:
+            app.wait_window(title if title else st.strings("en")["window_title"],
+                            timeout=30)
+            self.assertEqual(self.take_dialogs(app, boxes), [ERROR_BOX] * boxes)
+            self.assertEqual(self.option_count(app), options)
+            self.assertEqual(self.take_dialogs(app, settle=0.3), [])
+            self.finish(st, app)
+        finally:
+            app.kill()
 
     def test_twenty_megabytes_with_100000_options(self):
         data = big_strings(100000)
@@ -355,31 +359,45 @@ class BadData(harness.LauncherTestCase):
         finally:
             app.kill()
 
-    def test_launch_rows(self):
-        for name, kind, how, boxes in LAUNCH_ROWS:
-            with self.subTest(name):
-                st, data = self.start(launch_target(kind))
-                app = st.start(self.server)
-                try:
-                    app.wait_window("Launch test")
-                    self.assertEqual(self.take_dialogs(app), [])
-                    if how == "click":
-                        app.click(45, 118)
-                    else:
-                        app.move(900, 620)
-                        app.key("Down")
-                        self.assertIsNotNone(self.wait_highlight(app, None))
-                        app.key("Return")
-                    if boxes:
-                        app.wait_dialogs(boxes, timeout=15)
-                    self.assertEqual(self.take_dialogs(app), [ERROR_BOX] * boxes)
-                    if kind == "no_exec":
-                        time.sleep(0.5)  # the child that cannot run has had its chance
-                        self.assertFalse(os.path.exists(os.path.join(st.home, "ran")))
-                    self.finish(st, app)
-                finally:
-                    app.kill()
+    def check_launch_row(self, kind, how, boxes):
+        st, data = self.start(launch_target(kind))
+        app = st.start(self.server)
+        try:
+            app.wait_window("Launch test")
+            self.assertEqual(self.take_dialogs(app), [])
+            if how == "click":
+                app.click(45, 118)
+            else:
+                app.move(900, 620)
+                app.key("Down")
+                self.assertIsNotNone(self.wait_highlight(app, None))
+                app.key("Return")
+            if boxes:
+                app.wait_dialogs(boxes, timeout=15)
+            self.assertEqual(self.take_dialogs(app, boxes), [ERROR_BOX] * boxes)
+            if kind == "no_exec":
+                harness.settle(0.5)  # the child that cannot run has had its chance
+                self.assertFalse(os.path.exists(os.path.join(st.home, "ran")))
+            self.finish(st, app)
+        finally:
+            app.kill()
 
+
+def row_test(check, row):
+    def test(self):
+        check(self, *row[1:])
+    test.__doc__ = row[0]
+    return test
+
+
+for _prefix, _check, _rows in (("start_up", BadData.check_start_up_row, STARTUP_ROWS),
+                               ("launch", BadData.check_launch_row, LAUNCH_ROWS)):
+    for _n, _row in enumerate(_rows):
+        _name = "test_%s_%02d_%s" % (_prefix, _n, re.sub(r"\W+", "_", _row[0].lower()).strip("_"))
+        assert not hasattr(BadData, _name), _name
+        setattr(BadData, _name, row_test(_check, _row))
+
+load_tests = harness.sharded_tests
 
 if __name__ == "__main__":
     unittest.main()
