@@ -15,7 +15,7 @@ for arg in "$@"; do
   esac
 done
 
-WITH_BENCH=1 bash scripts/install-deps.sh
+bash scripts/install-deps.sh bench
 timeout 900 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORL_BUILD_BENCH=ON \
   -DVORL_BUILD_TESTS=OFF >/dev/null
 timeout 900 cmake --build build-bench -j"$(nproc)"

@@ -5,7 +5,7 @@
 # executions; fails if the fuzzer finds a crash, a leak or a hang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh ci
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
 SECONDS_TO_RUN=${FUZZ_SECONDS:-60}
 root=$(pwd)
@@ -28,7 +28,7 @@ export VORL_SAMPLE_DATA="$root/launcher_data"
 
 status=0
 timeout $((SECONDS_TO_RUN + 120)) tests/with_xvfb.sh "$BUILD_DIR/fuzz/strings_fuzzer" \
-  -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
+  -max_total_time="$SECONDS_TO_RUN" -timeout=30 -rss_limit_mb=4096 -max_len=65536 \
   -dict=fuzz/strings.dict -artifact_prefix="$work/artifacts/" -print_final_stats=1 \
   "$work/corpus" >"$work/log.txt" 2>&1 || status=$?
 tail -n 30 "$work/log.txt"

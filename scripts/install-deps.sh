@@ -1,26 +1,38 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing the launcher need on Debian 12.
-# Only missing packages are installed; locales the tests use are generated.
+# Installs, on Debian 12, the packages of the named sets that are missing:
+#   run     building the launcher and running it (the default)
+#   test    the tests: X server, window manager, input, screenshots, GoogleTest
+#   ci      CI's extra steps: clang and its sanitizer runtime (sanitizer build,
+#           fuzzer) and valgrind
+#   bench   the benchmarks: the probe's X libraries and the programs compared
+# Each set includes the ones it needs (test and bench include run, ci includes
+# test). The test set also generates the locales the tests use.
+#   bash scripts/install-deps.sh test
 set -euo pipefail
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-PKGS=(
-  build-essential cmake pkg-config
-  libwxgtk3.2-dev libgtest-dev
-  xvfb xauth xdotool x11-utils x11-apps openbox wmctrl
-  imagemagick fonts-dejavu-core locales
-  python3 python3-pil
-  util-linux
-  clang libclang-rt-14-dev valgrind
-)
-if [ "${WITH_BENCH:-0}" = 1 ]; then
-  PKGS+=(libx11-dev libxtst-dev jgmenu rofi 9menu)
-fi
+RUN=(build-essential cmake pkg-config libwxgtk3.2-dev fonts-dejavu-core)
+TEST=(libgtest-dev xvfb xauth xdotool x11-utils x11-apps openbox wmctrl imagemagick
+  locales python3 python3-pil util-linux)
+CI=(clang libclang-rt-14-dev valgrind)
+BENCH=(xvfb openbox x11-utils python3 libx11-dev libxtst-dev jgmenu rofi 9menu)
+
+[ "$#" -gt 0 ] || set -- run
+pkgs=() locales=0
+for set in "$@"; do
+  case "$set" in
+    run) pkgs+=("${RUN[@]}") ;;
+    test) pkgs+=("${RUN[@]}" "${TEST[@]}") locales=1 ;;
+    ci) pkgs+=("${RUN[@]}" "${TEST[@]}" "${CI[@]}") locales=1 ;;
+    bench) pkgs+=("${RUN[@]}" "${BENCH[@]}") ;;
+    *) echo "install-deps.sh: unknown set '$set' (run, test, ci, bench)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
-for p in "${PKGS[@]}"; do
+for p in $(printf '%s\n' "${pkgs[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
@@ -30,13 +42,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 # Locales used by the tests.
-need_gen=0
-for l in de_DE.UTF-8 en_US.UTF-8 fr_FR.UTF-8; do
-  norm=$(echo "$l" | sed 's/UTF-8/utf8/')
-  locale -a 2>/dev/null | grep -qx "$norm" || need_gen=1
-done
-if [ "$need_gen" = 1 ]; then
+if [ "$locales" = 1 ]; then
   for l in de_DE en_US fr_FR; do
-    $SUDO localedef -i "$l" -f UTF-8 "$l.UTF-8" || true
+    locale -a 2>/dev/null | grep -qx "$l.utf8" || $SUDO localedef -i "$l" -f UTF-8 "$l.UTF-8" || true
   done
 fi

@@ -4,7 +4,7 @@
 # Any sanitizer report fails the test it happens in (tests/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh ci
 BUILD_DIR=${BUILD_DIR:-build-asan}
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORL_SANITIZE=ON "$@"

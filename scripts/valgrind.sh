@@ -6,7 +6,7 @@
 # The toolkit's own leaks are suppressed by tests/valgrind.supp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh ci
 BUILD_DIR=${BUILD_DIR:-build-valgrind}
 root=$(pwd)
 
