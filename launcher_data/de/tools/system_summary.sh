@@ -25,5 +25,18 @@ if command -v xdg-open >/dev/null 2>&1; then
 elif command -v gio >/dev/null 2>&1 && gio open "$out" 2>/dev/null; then
     exit 0
 else
-    exec xmessage -title "Systemübersicht" -file "$out"
+    # xmessage zeichnet mit den Latin-1-Schriften des X-Servers: Es bekommt den
+    # Text in dieser Kodierung, den Titel in der des Gebietsschemas (UTF-8,
+    # sonst Latin-1).
+    latin1="$out.latin1"
+    if iconv -f UTF-8 -t ISO-8859-1//TRANSLIT "$out" >"$latin1" 2>/dev/null; then
+        out=$latin1
+    else
+        rm -f "$latin1"
+    fi
+    title="Systemübersicht"
+    if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+        title=$(printf '%s' "$title" | iconv -f UTF-8 -t ISO-8859-1)
+    fi
+    exec xmessage -title "$title" -file "$out"
 fi

@@ -25,5 +25,13 @@ if command -v xdg-open >/dev/null 2>&1; then
 elif command -v gio >/dev/null 2>&1 && gio open "$out" 2>/dev/null; then
     exit 0
 else
+    # xmessage draws with the X server's Latin-1 fonts: it gets the text in that
+    # encoding (the title is plain ASCII).
+    latin1="$out.latin1"
+    if iconv -f UTF-8 -t ISO-8859-1//TRANSLIT "$out" >"$latin1" 2>/dev/null; then
+        out=$latin1
+    else
+        rm -f "$latin1"
+    fi
     exec xmessage -title "System summary" -file "$out"
 fi
