@@ -1,9 +1,11 @@
 """An input storm on the running program: 10,000 random pointer motions, clicks away
 from the options and key presses (never Return or KP_Enter) through XTEST in about a
-minute. No crash, no message box, nothing launched, resident memory grows by less
-than 1 MB, and the program still closes with status 0."""
+minute, never more than 100 events ahead of what the program has handled. No crash, no
+message box, nothing launched, resident memory grows by less than 1 MB, and the program
+still closes with status 0."""
 import ctypes
 import ctypes.util
+import itertools
 import os
 import random
 import sys
@@ -21,6 +23,17 @@ KEYS = ["Up", "Down", "Left", "Right", "Tab", "Escape", "KP_Up", "KP_Down", "KP_
         "KP_Right", "Home", "End", "Prior", "Next", "space", "BackSpace", "Delete", "Insert",
         "a", "z", "q", "1", "F1", "F5", "F10", "Menu", "Shift_L", "Control_L"]
 SHIFTED = ["Tab", "Up", "Down", "a"]
+CLIENT_MESSAGE = 33
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+
+class ClientMessage(ctypes.Structure):
+    """XClientMessageEvent, padded to the size of an XEvent (24 longs)."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5),
+                ("pad", ctypes.c_long * 12)]
 
 
 def strings_with_harmless_options(marker_dir):
@@ -36,7 +49,7 @@ def strings_with_harmless_options(marker_dir):
 
 class XTest:
     """A direct XTEST connection: pointer motions, buttons and keys without a process
-    per event."""
+    per event, and pings that tell when the program has taken them all in."""
 
     def __init__(self, display):
         self.x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
@@ -46,6 +59,15 @@ class XTest:
         self.x11.XFlush.argtypes = [ctypes.c_void_p]
         self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XInternAtom.restype = ctypes.c_ulong
+        self.x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_long, ctypes.c_void_p]
+        self.x11.XPending.argtypes = [ctypes.c_void_p]
+        self.x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
         self.x11.XStringToKeysym.restype = ctypes.c_ulong
         self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
         self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
@@ -59,6 +81,13 @@ class XTest:
         self.dpy = self.x11.XOpenDisplay(display.encode())
         if not self.dpy:
             raise RuntimeError("cannot open display " + display)
+        self.root = self.x11.XDefaultRootWindow(self.dpy)
+        self.wm_protocols = self.x11.XInternAtom(self.dpy, b"WM_PROTOCOLS", 0)
+        self.net_wm_ping = self.x11.XInternAtom(self.dpy, b"_NET_WM_PING", 0)
+        # the program answers a ping by sending it back to the root window
+        self.x11.XSelectInput(self.dpy, self.root, SUBSTRUCTURE_NOTIFY_MASK)
+        self.tokens = itertools.count(1)
+        self.pongs = set()
 
     def keycode(self, name):
         code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(name.encode()))
@@ -81,6 +110,26 @@ class XTest:
     def sync(self):
         self.x11.XSync(self.dpy, 0)
 
+    def ping(self, wid):
+        """Sends a _NET_WM_PING to a window; returns its token for answered()."""
+        token = next(self.tokens)
+        ev = ClientMessage(type=CLIENT_MESSAGE, window=wid, message_type=self.wm_protocols,
+                           format=32)
+        ev.l[0], ev.l[1], ev.l[2] = self.net_wm_ping, token, wid
+        self.x11.XSendEvent(self.dpy, wid, 0, 0, ctypes.byref(ev))
+        self.sync()
+        return token
+
+    def answered(self, token):
+        """Whether the ping of that token came back (reads every event queued here)."""
+        ev = ClientMessage()
+        while self.x11.XPending(self.dpy):
+            self.x11.XNextEvent(self.dpy, ctypes.byref(ev))
+            if (ev.type == CLIENT_MESSAGE and ev.message_type == self.wm_protocols
+                    and ev.l[0] == self.net_wm_ping):
+                self.pongs.add(ev.l[1])
+        return token in self.pongs
+
     def close(self):
         self.x11.XCloseDisplay(self.dpy)
 
@@ -99,11 +148,23 @@ def sanitized(pid):
 
 
 class InputStorm(harness.LauncherTestCase):
-    def settle(self, app, rounds=40):
-        """Waits until the program has eaten its input: the resident size stays the same
-        over half a second and the picture is still."""
+    def wait_answer(self, xt, app, token, what):
+        """Waits until the program has handled every event sent before a ping: GTK takes
+        the next X event in only once it has handled those before (pointer motions it may
+        merge), so the ping comes back only then, however long a slow program takes."""
+        def answered():
+            self.assertIsNone(app.returncode, "the program ended:\n" + app.stderr())
+            return xt.answered(token)
+        harness.poll(answered, 120, what)
+
+    def settle(self, xt, app):
+        """Waits until the program has eaten its input: it answered a ping sent after the
+        last event, then its resident size stays the same over half a second and the
+        picture is still. Returns the resident size."""
+        self.wait_answer(xt, app, xt.ping(app.wid), "the program to handle the storm")
+        end = time.monotonic() + harness.deadline(20)
         last = rss_kb(app.pid)
-        for _ in range(rounds):
+        while time.monotonic() < end:
             time.sleep(0.5)
             now = rss_kb(app.pid)
             if now == last:
@@ -119,6 +180,7 @@ class InputStorm(harness.LauncherTestCase):
         codes = {k: xt.keycode(k) for k in KEYS + ["Shift_L"]}
         counts = {"motion": 0, "click": 0, "key": 0}
         started = time.monotonic()
+        ping = None
         for n in range(count):
             kind = rnd.choices(("motion", "click", "key"), (6, 1, 3))[0]
             if kind == "motion":
@@ -150,6 +212,14 @@ class InputStorm(harness.LauncherTestCase):
             if n % 50 == 49:
                 xt.sync()
                 self.assertIsNone(app.returncode, "the program ended:\n" + app.stderr())
+                # A program slower than the pace would pile the storm up in its input
+                # queue, and the queue's memory would count as growth: the next events go
+                # out once it has handled all but the last 50 (at once here, where the
+                # program keeps up, so the pace holds).
+                if ping is not None:
+                    self.wait_answer(xt, app, ping, "the program to handle the events "
+                                     "before the last 50")
+                ping = xt.ping(app.wid)
                 ahead = started + seconds * (n + 1) / count - time.monotonic()
                 if ahead > 0:
                     time.sleep(ahead)
@@ -174,12 +244,14 @@ class InputStorm(harness.LauncherTestCase):
         rnd = random.Random(1216)
 
         self.storm(xt, app, WARM_UP, WARM_UP * SECONDS / EVENTS, rnd)
-        before = self.settle(app)
+        before = self.settle(xt, app)
         began = time.monotonic()
         counts = self.storm(xt, app, EVENTS, SECONDS, rnd)
         took = time.monotonic() - began
-        after = self.settle(app)
+        after = self.settle(xt, app)
         growth = after - before
+        # every event is handled; a box or a launched option would show by now
+        harness.settle(1)
         print("\ninput storm: %d events in %.1f s (%d motions, %d clicks, %d keys); VmRSS "
               "%d kB before, %d kB after, growth %+d kB"
               % (sum(counts.values()), took, counts["motion"], counts["click"], counts["key"],

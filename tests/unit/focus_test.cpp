@@ -348,15 +348,16 @@ TEST(Press, LaunchesTheOptionUnderThePointerWhateverIsFocused) {
 TEST(Keys, RealKeyPressesReachThePanel) {
     Options o(3);
     MainPanel* p = o.panel();
+    // Without a window manager raising the frame gives it the keyboard focus;
+    // keys typed before the X server has done so would be lost.
     o.stage.frame->Raise();
     p->SetFocus();
+    ASSERT_TRUE(WaitUntil([&] { return o.stage.frame->IsActive() && wxWindow::FindFocus() == p; }))
+        << "the frame never got the keyboard focus";
     wxUIActionSimulator sim;
     // Park the pointer over the panel, away from the options.
     sim.MouseMove(p->ClientToScreen(wxPoint(800, 600)));
-    for (int i = 0; i < 20; ++i) {
-        wxYield();
-        wxMilliSleep(5);
-    }
+    Settle();
     ASSERT_EQ(p->m_focusedOption, -1);
 
     struct Press {
@@ -369,11 +370,9 @@ TEST(Keys, RealKeyPressesReachThePanel) {
     };
     for (const Press& k : presses) {
         sim.Char(k.code, k.modifiers);
-        const wxLongLong start = wxGetLocalTimeMillis();
-        while (p->m_focusedOption != k.after && wxGetLocalTimeMillis() - start < 2000) {
-            wxYield();
-            wxMilliSleep(5);
-        }
+        // A key takes milliseconds; the base is shorter than elsewhere so that
+        // a run whose keys all go astray still ends within the test's timeout.
+        WaitUntil([&] { return p->m_focusedOption == k.after; }, 10000);
         EXPECT_EQ(p->m_focusedOption, k.after)
             << "key " << k.code << (k.modifiers ? " with shift" : "");
     }

@@ -47,14 +47,6 @@ void Remove(const wxString& path) {
     std::remove(path.utf8_str());
 }
 
-// Pumps events a while so that anything launched by mistake shows up.
-void Settle() {
-    for (int i = 0; i < 20; ++i) {
-        wxYield();
-        wxMilliSleep(10);
-    }
-}
-
 const char* const kNoFile = "No file %s here, %s stays";
 const char* const kRunning = "Still running";
 const char* const kBadUri = "Cannot open %s";
@@ -83,8 +75,13 @@ class LaunchEnvironment : public ::testing::Environment {
                       root + "/record.log\n",
                   0755);
         WriteFile(Root("lang/en/tools/run"), run, 0755);
+        // Writes its pid, then runs until the test lets it end (by making
+        // slow.release) or the fixture is gone, ten minutes at most.
         WriteFile(Root("lang/en/tools/slow"),
-                  "#!/bin/sh\necho $$ >> " + root + "/slow.log\nsleep 2\n", 0755);
+                  "#!/bin/sh\necho $$ >> " + root + "/slow.log\ni=0\nwhile [ ! -e " + root +
+                      "/slow.release ] && [ -d " + root +
+                      " ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i + 1)); done\n",
+                  0755);
         WriteFile(Root("lang/common/run"), run, 0755);
         WriteFile(Root("home/bin/run"), run, 0755);
         wxFileName::Mkdir(Root("lang/en/folder"), 0755, wxPATH_MKDIR_FULL);
@@ -259,10 +256,7 @@ TEST(Launch, TildeFolderIsLookedUpAsWritten) {
     wxSetWorkingDirectory(saved);
     EXPECT_TRUE(launched);
     EXPECT_TRUE(log.messages.empty()) << Show(log.messages);
-    for (int i = 0; i < 100 && !wxFileExists(Root("exec.log")); ++i) {
-        wxMilliSleep(20);
-        wxYield();
-    }
+    WaitForLines(Root("exec.log"), 1);
     Settle();
     EXPECT_EQ(Utf8(ReadFile(Root("exec.log"))), "[~/bin/run]\n");
 }
@@ -335,7 +329,27 @@ TEST(Launch, ExecutableRunsOncePerSlot) {
     MainPanel* p = launcher.panel();
     p->AddOption("executable", "", "Second slot", "", "tools/slow");
     const wxString pids = Root("slow.log");
+    const wxString release = Root("slow.release");
     Remove(pids);
+    Remove(release);
+
+    // However the test ends, the copies it started end with it: let go, and
+    // killed (by their pids) and reaped if still there.
+    struct EndCopies {
+        MainPanel* panel;
+        wxString release;
+        ~EndCopies() {
+            WriteFile(release, "");
+            for (int slot : {0, 1}) {
+                const int pid = panel->m_pids[slot];
+                if (pid == -1 || !wxProcess::Exists(pid))
+                    continue;
+                wxProcess::Kill(pid, wxSIGKILL);
+                WaitUntil([pid] { return !wxProcess::Exists(pid); });
+            }
+            Remove(release);
+        }
+    } endCopies{p, release};
 
     CapturedLog log;
     EXPECT_TRUE(launcher.Launch("executable", "tools/slow"));
@@ -344,7 +358,8 @@ TEST(Launch, ExecutableRunsOncePerSlot) {
     const wxString once = WaitForLines(pids, 1);
     EXPECT_EQ(once, wxString::Format("%d\n", first));
 
-    // Still running: an information message, nothing started.
+    // Still running (it waits for the release): an information message,
+    // nothing started.
     EXPECT_FALSE(p->LaunchOption(0));
     EXPECT_EQ(p->m_pids[0], first);
     EXPECT_EQ(Show(log.messages), Show({{wxLOG_Message, kRunning}}));
@@ -356,11 +371,8 @@ TEST(Launch, ExecutableRunsOncePerSlot) {
     WaitForLines(pids, 2);
 
     // Once it ended (and was reaped while events were pumped) it starts again.
-    const wxLongLong start = wxGetLocalTimeMillis();
-    while (wxProcess::Exists(first) && wxGetLocalTimeMillis() - start < 8000) {
-        wxYield();
-        wxMilliSleep(20);
-    }
+    WriteFile(release, "");
+    WaitUntil([first] { return !wxProcess::Exists(first); });
     ASSERT_FALSE(wxProcess::Exists(first));
     EXPECT_TRUE(p->LaunchOption(0));
     EXPECT_NE(p->m_pids[0], -1);
@@ -368,19 +380,6 @@ TEST(Launch, ExecutableRunsOncePerSlot) {
     EXPECT_EQ(thrice.Freq('\n'), 3);
     EXPECT_TRUE(thrice.EndsWith(wxString::Format("%d\n", p->m_pids[0])));
     EXPECT_EQ(Show(log.messages), Show({{wxLOG_Message, kRunning}}));
-
-    // End the copies this test started (by their pids) and reap them.
-    for (int slot : {0, 1}) {
-        const int pid = p->m_pids[slot];
-        if (pid == -1 || !wxProcess::Exists(pid))
-            continue;
-        wxProcess::Kill(pid, wxSIGKILL);
-        const wxLongLong until = wxGetLocalTimeMillis();
-        while (wxProcess::Exists(pid) && wxGetLocalTimeMillis() - until < 3000) {
-            wxYield();
-            wxMilliSleep(10);
-        }
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -68,16 +68,44 @@ wxString ReadFile(const wxString& path) {
     return wxString::FromUTF8(content.c_str());
 }
 
-wxString WaitForLines(const wxString& path, size_t lines) {
-    const wxLongLong start = wxGetLocalTimeMillis();
-    wxString content;
-    while (wxGetLocalTimeMillis() - start < 5000) {
-        content = ReadFile(path);
-        if (static_cast<size_t>(content.Freq('\n')) >= lines)
-            break;
+double TimeScale() {
+    static const double scale = [] {
+        const char* text = getenv("VORL_TEST_TIME_SCALE");
+        const double value = text && *text ? strtod(text, nullptr) : 1.0;
+        return value > 1.0 ? value : 1.0;
+    }();
+    return scale;
+}
+
+long ScaledMillis(long baseMillis) {
+    return static_cast<long>(baseMillis * TimeScale());
+}
+
+bool WaitUntil(const std::function<bool()>& condition, long baseMillis) {
+    const wxLongLong end = wxGetLocalTimeMillis() + ScaledMillis(baseMillis);
+    while (!condition()) {
+        if (wxGetLocalTimeMillis() >= end)
+            return condition();
         wxYield();
         wxMilliSleep(10);
     }
+    return true;
+}
+
+void Settle(long baseMillis) {
+    const wxLongLong end = wxGetLocalTimeMillis() + ScaledMillis(baseMillis);
+    do {
+        wxYield();
+        wxMilliSleep(10);
+    } while (wxGetLocalTimeMillis() < end);
+}
+
+wxString WaitForLines(const wxString& path, size_t lines) {
+    wxString content;
+    WaitUntil([&] {
+        content = ReadFile(path);
+        return static_cast<size_t>(content.Freq('\n')) >= lines;
+    });
     return content;
 }
 

@@ -2,6 +2,7 @@
 #ifndef TEST_SUPPORT_H
 #define TEST_SUPPORT_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,26 @@ wxFrame* MakeLauncherFrame(const wxString& title);
 // The content of a file as UTF-8 text; empty when it cannot be read.
 wxString ReadFile(const wxString& path);
 
-// Pumps events until a file holds a number of lines (at most 5 seconds);
+// Every wait of the tests is given in milliseconds as a base and lasts the base
+// times VORL_TEST_TIME_SCALE (at least 1; the sanitizer build sets 3), so that a
+// slower build waits longer. A wait for a condition ends as soon as it holds;
+// its base is far beyond the time it takes on an idle machine.
+double TimeScale();
+long ScaledMillis(long baseMillis);
+
+// The base of a wait for something that should come: a child started, a file
+// written, an event processed. All of these take milliseconds here.
+constexpr long kWaitMillis = 30000;
+
+// Pumps events until a condition holds or the scaled deadline passes;
+// returns whether it holds.
+bool WaitUntil(const std::function<bool()>& condition, long baseMillis = kWaitMillis);
+
+// Pumps events for a while (scaled), so that whatever would come by then, if
+// it came at all, has come: a program launched by mistake, a stray message.
+void Settle(long baseMillis = 200);
+
+// Pumps events until a file holds a number of whole lines (see WaitUntil);
 // returns its content.
 wxString WaitForLines(const wxString& path, size_t lines);
 
