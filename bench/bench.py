@@ -108,7 +108,8 @@ class XServer:
         log = open(os.path.join(self.root, "x.log"), "wb")
         r, w = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-r"],  # no key repeat: a stalled probe must not type a Tab twice
             pass_fds=(w,), stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         self.procs.append(xvfb)
         os.close(w)

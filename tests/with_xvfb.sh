@@ -9,7 +9,9 @@ set -u
 work=$(mktemp -d)
 log="$work/xvfb.log" number="$work/display"
 : >"$number"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" >"$log" 2>&1 &
+# -r: no key repeat, so that a test stalled between a key's press and release
+# does not type it twice.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -r 3>"$number" >"$log" 2>&1 &
 xpid=$!
 
 fail() {

@@ -191,8 +191,11 @@ class XServer:
     def start(self):
         r, w = os.pipe()
         self._log = open(os.path.join(self._dir, "xvfb.log"), "wb")
+        # -r: no key repeat, so that a test stalled between a key's press and release on a
+        # crowded machine does not type it twice
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen,
-                                 "-nolisten", "tcp", "-noreset"], pass_fds=(w,), stdout=self._log,
+                                 "-nolisten", "tcp", "-noreset", "-r"], pass_fds=(w,),
+                                stdout=self._log,
                                 stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         os.close(w)
         self._procs.append(xvfb)
