@@ -16,7 +16,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 RUN=(build-essential cmake pkg-config libwxgtk3.2-dev fonts-dejavu-core)
 TEST=(libgtest-dev xvfb xauth xdotool x11-utils x11-apps openbox wmctrl imagemagick
   locales python3 python3-pil util-linux)
-CI=(clang libclang-rt-14-dev valgrind)
+CI_EXTRA=(clang libclang-rt-14-dev valgrind)
 BENCH=(xvfb openbox x11-utils python3 libx11-dev libxtst-dev jgmenu rofi 9menu)
 
 [ "$#" -gt 0 ] || set -- run
@@ -25,7 +25,7 @@ for set in "$@"; do
   case "$set" in
     run) pkgs+=("${RUN[@]}") ;;
     test) pkgs+=("${RUN[@]}" "${TEST[@]}") locales=1 ;;
-    ci) pkgs+=("${RUN[@]}" "${TEST[@]}" "${CI[@]}") locales=1 ;;
+    ci) pkgs+=("${RUN[@]}" "${TEST[@]}" "${CI_EXTRA[@]}") locales=1 ;;
     bench) pkgs+=("${RUN[@]}" "${BENCH[@]}") ;;
     *) echo "install-deps.sh: unknown set '$set' (run, test, ci, bench)" >&2; exit 2 ;;
   esac
