@@ -56,6 +56,8 @@ Launcher (a running program; its process group is killed by kill())
     .screenshot(wid=None) -> PIL RGB image of the client area (or of a dialog) as on screen
     .wait_change(before, timeout=30, rect=None) -> new screenshot   .wait_stable(timeout=30)
     .move(x, y)   .click(x, y, button=1)   .key(*keys)      client coordinates / xdotool key names
+    .sync(timeout=30)   returns once the program has handled what was sent to its window
+          and painted (a mark at SYNC_POINT, exposed, is painted over); wait_window ends so
     .dialogs(kind=None) -> [Dialog(wid, title)]   kind "Error" / "Information"
     .wait_dialogs(n=1, kind=None, timeout=30)   .dismiss(dialog) (Return, waits until gone)
     .close(timeout=30) -> exit status   .wait_exit(timeout=30) -> exit status   .kill()
@@ -105,6 +107,7 @@ REPO = os.environ.get("VORL_SOURCE_DIR") or os.path.dirname(os.path.dirname(
     os.path.dirname(os.path.abspath(__file__))))
 BROWSER_TYPES = ("x-scheme-handler/http", "text/html")
 CLIENT_SIZE = (947, 643)
+SYNC_POINT = (5, 70)  # a pixel of the client area only the background is drawn on
 # Starting Xvfb or openbox takes well under a second, several on a crowded
 # machine; a server or window manager that ends fails the start at once.
 START_TIMEOUT = 120
@@ -178,7 +181,7 @@ def colours(img, rect=None):
 class XServer:
     def __init__(self, wm=True, screen="1280x1024x24"):
         self.wm, self.screen = wm, screen
-        self.display = self._log = None
+        self.display = self._log = self._barrier = None
         self._procs = []
         self._dir = tempfile.mkdtemp(prefix="vorl-x-")
 
@@ -252,11 +255,19 @@ class XServer:
                                                        res.stderr.decode(errors="replace")))
         return res.stdout if binary else res.stdout.decode(errors="replace")
 
+    def paint_barrier(self):
+        if not self._barrier:
+            self._barrier = _PaintBarrier(self.display)
+        return self._barrier
+
     def screenshot(self):
         data = self.run("import", "-window", "root", "-depth", "8", "ppm:-", binary=True)
         return Image.open(io.BytesIO(data)).convert("RGB")
 
     def stop(self):
+        if self._barrier:
+            self._barrier.close()
+            self._barrier = None
         for p in reversed(self._procs):
             if p.poll() is None:
                 p.terminate()
@@ -297,6 +308,75 @@ def _send_delete(display, wid):
     x11.XSendEvent(dpy, wid, 0, 0, ctypes.byref(ev))
     x11.XFlush(dpy)
     x11.XCloseDisplay(dpy)
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+class _PaintBarrier:
+    """An X connection of the harness's own that tells when a program has handled
+    what was sent to its window: it draws a 1-pixel mark straight into the window
+    and clears that pixel with an Expose; only the program's repaint puts back
+    what is there, and the program gets to the Expose only after the events
+    queued before it."""
+    MARK = 0xFF00FF
+
+    def __init__(self, display):
+        x11 = self.x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XCreateGC.restype = ctypes.c_void_p
+        x11.XCreateGC.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_void_p]
+        x11.XSetForeground.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_ulong]
+        x11.XFillRectangle.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p,
+                                       ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint]
+        x11.XFreeGC.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x11.XClearArea.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                   ctypes.c_uint, ctypes.c_uint, ctypes.c_int]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # an X error (the window gone) must not end the test process
+        self._handler = _X_ERROR_HANDLER(lambda dpy, event: 0)
+        x11.XSetErrorHandler(self._handler)
+        self.dpy = x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+
+    def pixel(self, wid, x, y):
+        image = self.x11.XGetImage(self.dpy, wid, x, y, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        try:
+            return ctypes.c_uint32.from_address(image.contents.data).value & 0xFFFFFF
+        finally:
+            self.x11.XFree(image.contents.data)
+            self.x11.XFree(image)
+
+    def mark(self, wid, x, y):
+        gc = self.x11.XCreateGC(self.dpy, wid, 0, None)
+        self.x11.XSetForeground(self.dpy, gc, self.MARK)
+        self.x11.XFillRectangle(self.dpy, wid, gc, x, y, 1, 1)
+        self.x11.XFreeGC(self.dpy, gc)
+        self.x11.XClearArea(self.dpy, wid, x, y, 1, 1, 1)  # and an Expose of that pixel
+        self.x11.XSync(self.dpy, 0)
+
+    def close(self):
+        if self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
 
 
 # ---------------------------------------------------------------- staging
@@ -493,9 +573,26 @@ class Launcher:
         self.wid = poll(found, timeout, "window %r of pid %d" % (title, self.pid))
         poll(lambda: "IsViewable" in self.x.run("xwininfo", "-id", str(self.wid), check=False),
              timeout, "window mapped")
-        # input sent before the first paint has settled can be lost
+        # input sent before the first paint has settled can be lost; a still window may
+        # also be one not painted yet, on a busy machine
         self.wait_stable(timeout)
+        self.sync(timeout)
         return self.wid
+
+    def sync(self, timeout=30):
+        """Returns once the program has handled everything sent to its window so far,
+        and painted: see _PaintBarrier. The pixel used, SYNC_POINT, is left of the
+        options and below the masthead."""
+        barrier = self.x.paint_barrier()
+        x, y = SYNC_POINT
+        barrier.mark(self.wid, x, y)
+
+        def repainted():
+            if self.proc.poll() is not None:
+                raise RuntimeError("program exited with %s; stderr:\n%s"
+                                   % (self.proc.returncode, self.stderr()))
+            return barrier.pixel(self.wid, x, y) not in (None, barrier.MARK)
+        poll(repainted, timeout, "the program to handle its input and paint", interval=0.01)
 
     def prop(self, name, wid=None):
         return self.x.run("xprop", "-id", str(wid or self.wid), name, check=False)
