@@ -6,10 +6,10 @@ under the pointer.
 The data folders are made here: plain-coloured pictures of sizes and colours
 found nowhere else, so every drawn part can be told apart by colour."""
 import io
-import time
 import unittest
 
 import harness
+from test_focus import XClient  # its sync() waits until the program handled its input
 
 W, H = harness.CLIENT_SIZE
 TEXT = (0xDC, 0xDB, 0xD9)
@@ -197,6 +197,13 @@ def ends_with_dots(img, rect, rgb=TEXT, tol=TEXT_TOL):
     return small and low and same_row
 
 
+def move(app, xc, x, y):
+    """The pointer to client (x, y), returning once the program handled the motion:
+    a motion that reaches it before it handled the one before is lost."""
+    app.move(x, y)
+    xc.sync(app.wid)
+
+
 class DrawingTest(harness.LauncherTestCase):
     """One X server and one running program for the class: the options scene."""
 
@@ -205,11 +212,12 @@ class DrawingTest(harness.LauncherTestCase):
         super().setUpClass()
         cls.xs = harness.XServer(wm=True).start()
         try:
+            cls.xc = XClient(cls.xs.display)
             cls.st = harness.Stage(options_data())
             cls.app = cls.st.start(cls.xs)
             cls.app.wait_window("Drawing Test")
             # the pointer away from every option before the first look
-            cls.app.move(W - 5, H - 5)
+            move(cls.app, cls.xc, W - 5, H - 5)
             cls.scene = cls.app.wait_stable()
         except Exception:
             cls.tearDownClass()
@@ -223,6 +231,8 @@ class DrawingTest(harness.LauncherTestCase):
         finally:
             if getattr(cls, "st", None):
                 cls.st.cleanup()
+            if getattr(cls, "xc", None):
+                cls.xc.close()
             cls.xs.stop()
 
     def setUp(self):
@@ -330,8 +340,8 @@ class DrawingTest(harness.LauncherTestCase):
     def hover(self, x, y, region):
         """Moves the pointer and returns the settled scene once region changed."""
         before = self.app.screenshot()
-        self.app.move(x, y)
-        self.app.wait_change(before, 5, region)
+        move(self.app, self.xc, x, y)
+        self.app.wait_change(before, rect=region)
         return self.app.wait_stable()
 
     def test_highlight_follows_the_pointer(self):
@@ -459,9 +469,11 @@ class SmallScenesTest(harness.LauncherTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.xs = harness.XServer(wm=True).start()
+        cls.xc = XClient(cls.xs.display)
 
     @classmethod
     def tearDownClass(cls):
+        cls.xc.close()
         cls.xs.stop()
 
     def scenes(self, strings, options, hover=False):
@@ -469,11 +481,11 @@ class SmallScenesTest(harness.LauncherTestCase):
         data["en/strings.xml"] = strings_xml(dict(strings, window_title="Fallback"), options)
         data["en/icons/i.png"] = png((20, 20), (40, 80, 240))
         app = self.launch(data=data, title="Fallback", xserver=self.xs)
-        app.move(W - 5, H - 5)
+        move(app, self.xc, W - 5, H - 5)
         shots = [app.wait_stable()]
         if hover:
             before = shots[0]
-            app.move(35, 110)
+            move(app, self.xc, 35, 110)
             app.wait_change(before, rect=(30, 100, 531, 140))
             shots.append(app.wait_stable())
         self.assertEqual(app.dialogs(), [])
@@ -503,7 +515,7 @@ class SmallScenesTest(harness.LauncherTestCase):
 
     def test_welcome_scene_without_options(self):
         app = self.launch(data=empty_data(), title="Drawing Test", xserver=self.xs)
-        app.move(W - 5, H - 5)
+        move(app, self.xc, W - 5, H - 5)
         img = app.wait_stable()
         self.assertEqual(app.dialogs(), [])
         self.assertEqual(ink_count(img, None, DIVIDER, 40), 0, "a divider is drawn")
@@ -515,9 +527,10 @@ class SmallScenesTest(harness.LauncherTestCase):
         desc = ink_box(img, (W - 400, 145, W, H))
         self.assertTrue(desc and desc[3] <= 150 + DESC_LINE_H, "welcome text: %s" % (desc,))
         # the pointer over where an option would be, and keys, focus nothing
-        app.move(60, 120)
+        move(app, self.xc, 60, 120)
         app.key("Tab", "Down", "Up", "Return", "Escape")
-        time.sleep(0.5)
+        self.xc.sync(app.wid)
+        harness.settle(0.5)  # for a message box or a repaint that is not due
         self.assertIsNone(harness.diff_bbox(app.wait_stable(), img), "the scene changed")
         self.assertEqual(app.dialogs(), [])
 
@@ -534,9 +547,9 @@ class SmallScenesTest(harness.LauncherTestCase):
             {"type": "browser", "icon": "icons/a.png", "label": "Alpha", "description": "d",
              "data": "http://localhost/"}])
         app = self.launch(data=data, title="Drawing Test", xserver=self.xs)
-        app.move(W - 5, H - 5)
+        move(app, self.xc, W - 5, H - 5)
         unfocused = app.wait_stable()
-        app.move(35, 115)
+        move(app, self.xc, 35, 115)
         app.wait_change(unfocused, rect=(30, 100, 531, 139))
         focused = app.wait_stable()
         blend = lambda fg, bg, a: tuple(round((f * a + b * (255 - a)) / 255) for f, b in zip(fg, bg))

@@ -126,9 +126,9 @@ class XClient:
             self.xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
             self.xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
 
-    def grab(self, wid, width, height):
+    def grab(self, wid, width, height, x=0, y=0):
         """The window's pixels as the screen shows them (ZPixmap, 24-bit TrueColor)."""
-        image = self.x11.XGetImage(self.dpy, wid, 0, 0, width, height, 0xFFFFFFFF, 2)
+        image = self.x11.XGetImage(self.dpy, wid, x, y, width, height, 0xFFFFFFFF, 2)
         if not image:
             raise RuntimeError("XGetImage failed on window %#x" % wid)
         try:
@@ -161,10 +161,25 @@ class XClient:
         self.x11.XFreeGC(self.dpy, gc)
         self.x11.XSync(self.dpy, 0)
 
-    def expose(self, wid):
-        """Clears the whole window and sends it an Expose, as uncovering it would."""
-        self.x11.XClearArea(self.dpy, wid, 0, 0, 0, 0, 1)
+    def expose(self, wid, rect=None):
+        """Clears the whole window (or rect (x, y, width, height) of it) and sends it
+        an Expose, as uncovering it would."""
+        self.x11.XClearArea(self.dpy, wid, *(rect or (0, 0, 0, 0)), 1)
         self.x11.XSync(self.dpy, 0)
+
+    def sync(self, wid, timeout=30):
+        """Returns once the program has handled every event sent to it so far: a
+        1-pixel mark at SYNC_POINT is exposed, and the program repaints it only after
+        the events queued before the Expose (the window has no background of its own,
+        so nothing else puts the pixel back). Needed after every pointer move: a
+        motion that reaches the program before it handled the one before is lost
+        (seen on a busy machine), so the next move must wait until that one was
+        handled."""
+        x, y = SYNC_POINT
+        self.fill(wid, [(x, y, 1, 1)], MAGENTA)
+        self.expose(wid, (x, y, 1, 1))
+        harness.poll(lambda: self.grab(wid, 1, 1, x, y).getpixel((0, 0)) != MAGENTA, timeout,
+                     "the program to handle its input", interval=0.01)
 
     def close(self):
         if self.dpy:
@@ -186,6 +201,9 @@ def dark_bbox(img, box, limit=60):
 MAGENTA = (255, 0, 255)
 # 3x3 marks on a 12-pixel grid over the whole client area
 MARKS = [(x, y, 3, 3) for y in range(2, H - 3, 12) for x in range(2, W - 3, 12)]
+# Only background is drawn here (left of the options, below the masthead), and no
+# mark covers it: the pixel XClient.sync exposes.
+SYNC_POINT = (5, 70)
 
 
 def magenta_mask(img):
@@ -262,11 +280,11 @@ class FocusTest(unittest.TestCase):
         cls.rects = []
         top = 100
         for i in range(len(OPTIONS)):
-            cls.app.move(32, top + 2)
+            cls.move(32, top + 2)
             cls.app.wait_change(cls.ref[-1], rect=LEFT_COLUMN)
             img = cls.stable()
-            cls.app.move(W - 200, H - 20)  # back to the welcome state before the next
-            harness.poll(lambda: cls.state() == -1, 5, "the welcome state")
+            cls.move(W - 200, H - 20)  # back to the welcome state before the next
+            harness.poll(lambda: cls.state() == -1, 30, "the welcome state")
             box = harness.diff_bbox(cls.ref[-1].crop(LEFT_COLUMN), img.crop(LEFT_COLUMN))
             cls.ref[i] = img
             cls.rects.append(box)
@@ -279,7 +297,7 @@ class FocusTest(unittest.TestCase):
         return cls.xc.grab(cls.app.wid, W, H)
 
     @classmethod
-    def stable(cls, timeout=5):
+    def stable(cls, timeout=30):
         last = [cls.shot()]
 
         def same():
@@ -294,6 +312,19 @@ class FocusTest(unittest.TestCase):
     def park(cls):
         """The pointer leaves the window without passing over an option."""
         cls.xs.run("xdotool", "mousemove", str(max(cls.geo.x - 40, 0)), "2")
+        cls.xc.sync(cls.app.wid)
+
+    @classmethod
+    def move(cls, x, y):
+        """The pointer to client (x, y), returning once the program handled the motion."""
+        cls.app.move(x, y)
+        cls.xc.sync(cls.app.wid)
+
+    @classmethod
+    def key(cls, *keys):
+        """Keys typed into the window, returning once the program handled them all."""
+        cls.app.key(*keys)
+        cls.xc.sync(cls.app.wid)
 
     @classmethod
     def state(cls, img=None):
@@ -305,10 +336,10 @@ class FocusTest(unittest.TestCase):
         return None
 
     @classmethod
-    def wait_state(cls, expected, timeout=4):
+    def wait_state(cls, expected, timeout=30):
         """Waits until the window shows recorded state `expected`; returns the
         state finally seen (None: none of the recorded ones)."""
-        end = time.monotonic() + timeout
+        end = time.monotonic() + harness.deadline(timeout)
         while True:
             seen = cls.state()
             if seen == expected or time.monotonic() > end:
@@ -318,11 +349,13 @@ class FocusTest(unittest.TestCase):
     @classmethod
     def reset_state(cls):
         """No focus, pointer outside, no marks: the welcome state."""
-        cls.app.move(W - 200, H - 20)      # motion over no option clears any focus
+        cls.move(W - 200, H - 20)          # motion over no option clears any focus
         cls.park()
-        if cls.wait_state(-1, timeout=1) != -1:
-            cls.app.key("Escape")
-        if cls.wait_state(-1, timeout=2) != -1:
+        # move, park and key return once the program handled them: what shows now
+        # is what they leave (each step is harmless when it is not needed)
+        if cls.state() != -1:
+            cls.key("Escape")
+        if cls.state() != -1:  # marks, or glyph ink a full repaint left beside a band
             cls.xc.expose(cls.app.wid)
         seen = cls.wait_state(-1)
         if seen != -1:
@@ -346,7 +379,7 @@ class FocusTest(unittest.TestCase):
         self.xc.expose(self.app.wid)
         try:
             img = harness.poll(lambda: (lambda i: not magenta_mask(i).getbbox() and i)(
-                self.shot()), 4, "the marks to be painted over")
+                self.shot()), 30, "the marks to be painted over")
         except TimeoutError:
             self.fail("%s: no full repaint after an expose" % what)
         self.assertIsNone(overhang_diff(img, self.ref[expected]),
@@ -443,37 +476,37 @@ class FocusTest(unittest.TestCase):
             with self.subTest(point=(x, y), what=what):
                 # start from a different state so that the probe is a visible change
                 if expected == -1:
-                    self.app.move(35, self.rects[0][1] + 5)
+                    self.move(35, self.rects[0][1] + 5)
                     self.assertState(0, "priming")
                 else:
-                    self.app.move(W - 200, H - 20)
+                    self.move(W - 200, H - 20)
                     self.assertState(-1, "priming")
-                self.app.move(x, y)
+                self.move(x, y)
                 self.assertState(expected, "pointer at %s (%s)" % ((x, y), what))
 
     def test_pointer_moves_between_options_directly(self):
         for i in (0, 2, 1, 3, 0):
             x0, y0, x1, y1 = self.rects[i]
-            self.app.move((x0 + x1) // 2, (y0 + y1) // 2)
+            self.move((x0 + x1) // 2, (y0 + y1) // 2)
             self.assertState(i, "pointer over option %d" % i)
 
     def test_pointer_motion_over_no_option_clears_a_keyboard_focus(self):
         gap = (40, self.rects[0][3] + 10)
-        self.app.key("Down", "Down")
+        self.key("Down", "Down")
         self.assertState(1, "Down Down")
-        self.app.move(*gap)
+        self.move(*gap)
         self.assertState(-1, "pointer into the gap after a keyboard focus")
-        self.app.key("Down")
+        self.key("Down")
         self.assertState(0)
-        self.app.move(W - 100, 300)
+        self.move(W - 100, 300)
         self.assertState(-1, "pointer over the right-hand column after a keyboard focus")
         # a keyboard step from a pointer focus, then motion within the same option
         x0, y0, x1, y1 = self.rects[2]
-        self.app.move(x0 + 5, y0 + 5)
+        self.move(x0 + 5, y0 + 5)
         self.assertState(2)
-        self.app.key("Down")
+        self.key("Down")
         self.assertState(3, "Down from a pointer focus")
-        self.app.move(x0 + 6, y0 + 6)
+        self.move(x0 + 6, y0 + 6)
         self.assertState(2, "motion within the option under the pointer")
 
     # ------------------------------------------------------------ keyboard
@@ -497,7 +530,7 @@ class FocusTest(unittest.TestCase):
         for keys, expected in table:
             with self.subTest(keys=" ".join(keys)):
                 self.reset_state()
-                self.app.key(*keys)
+                self.key(*keys)
                 self.assertState(expected, " ".join(keys))
         self.assertEqual(self.calls(), [], "keypad Enter or a step launched an option")
 
@@ -511,16 +544,16 @@ class FocusTest(unittest.TestCase):
         r = self.rects
         centre = lambda i: ((r[i][0] + r[i][2]) // 2, (r[i][1] + r[i][3]) // 2)
         transitions = [
-            ("pointer onto option 0", None, lambda: self.app.move(*centre(0)), -1, 0),
-            ("pointer from option 0 to option 2", lambda: self.app.move(*centre(0)),
-             lambda: self.app.move(*centre(2)), 0, 2),
-            ("pointer from option 1 into the gap", lambda: self.app.move(*centre(1)),
-             lambda: self.app.move(40, r[1][3] + 10), 1, -1),
-            ("Down from option 0", lambda: self.app.key("Down"), lambda: self.app.key("Down"), 0, 1),
-            ("Up wrapping from option 0", lambda: self.app.key("Down"),
-             lambda: self.app.key("Up"), 0, 3),
-            ("Escape from option 2", lambda: self.app.key("Down", "Down", "Down"),
-             lambda: self.app.key("Escape"), 2, -1),
+            ("pointer onto option 0", None, lambda: self.move(*centre(0)), -1, 0),
+            ("pointer from option 0 to option 2", lambda: self.move(*centre(0)),
+             lambda: self.move(*centre(2)), 0, 2),
+            ("pointer from option 1 into the gap", lambda: self.move(*centre(1)),
+             lambda: self.move(40, r[1][3] + 10), 1, -1),
+            ("Down from option 0", lambda: self.key("Down"), lambda: self.key("Down"), 0, 1),
+            ("Up wrapping from option 0", lambda: self.key("Down"),
+             lambda: self.key("Up"), 0, 3),
+            ("Escape from option 2", lambda: self.key("Down", "Down", "Down"),
+             lambda: self.key("Escape"), 2, -1),
         ]
         for what, prepare, act, old, new in transitions:
             with self.subTest(what):
@@ -531,13 +564,13 @@ class FocusTest(unittest.TestCase):
                 self.assertState(old, "before " + what)
                 self.xc.fill(self.app.wid, marks, MAGENTA)
                 before = harness.poll(lambda: (lambda i: magenta_mask(i).getbbox() and i)(
-                    self.shot()), 5, "marks on screen")
+                    self.shot()), 30, "marks on screen")
                 act()
                 allowed = [TITLE_BAND, DESCRIPTION_BAND] + [
                     r[k] for k in (old, new) if k != -1]
                 harness.poll(lambda: harness.diff_bbox(self.shot().crop(TITLE_BAND),
                                                        before.crop(TITLE_BAND)),
-                             5, "the title band to change")
+                             30, "the title band to change")
                 after = self.stable()
                 was_mask, now_mask = magenta_mask(before), magenta_mask(after)
                 full = lambda mask, x, y: all(mask.getpixel((x + i, y + j)) for i in range(3)
@@ -562,7 +595,7 @@ class FocusTest(unittest.TestCase):
         for keys, expected in ((["Down"], 0), (["Up", "Up"], 2), (["Tab"], 0)):
             with self.subTest(keys=keys):
                 self.reset_state()
-                self.app.key(*keys)
+                self.key(*keys)
                 self.assertState(expected)
                 self.assertFullRepaint(expected, " ".join(keys))
 
@@ -570,52 +603,59 @@ class FocusTest(unittest.TestCase):
     def test_cursor_changes_only_when_the_hit_changes(self):
         if self.xc.cursor_name() is None:
             self.skipTest("XFixes is not available: the cursor cannot be read")
-        self.app.move(W - 200, H - 20)
-        arrow = harness.poll(self.xc.cursor_name, 3, "a cursor name", interval=0.1)
+        self.move(W - 200, H - 20)
+        arrow = harness.poll(self.xc.cursor_name, 30, "a cursor name", interval=0.1)
         if not arrow:
             self.skipTest("the cursor has no name here: it cannot be told apart")
         r = self.rects
         centre = lambda i: ((r[i][0] + r[i][2]) // 2, (r[i][1] + r[i][3]) // 2)
         gap = (40, r[0][3] + 10)
+        is_hand = lambda name: name != arrow and ("hand" in name or name == "pointer")
         # (what, steps, state to wait for or None, expected: "hand" / "arrow")
         scenarios = [
-            ("over an option", [lambda: self.app.move(*centre(0))], 0, "hand"),
-            ("from an option into the gap", [lambda: self.app.move(*centre(0)),
-                                             lambda: self.wait_state(0),
-                                             lambda: self.app.move(*gap)], -1, "arrow"),
-            ("from one option to another", [lambda: self.app.move(*centre(2)),
-                                            lambda: self.wait_state(2),
-                                            lambda: self.app.move(*centre(3))], 3, "hand"),
+            ("over an option", [lambda: self.move(*centre(0))], 0, "hand"),
+            ("from an option into the gap", [lambda: self.move(*centre(0)),
+                                             lambda: self.assertState(0),
+                                             lambda: self.move(*gap)], -1, "arrow"),
+            ("from one option to another", [lambda: self.move(*centre(2)),
+                                            lambda: self.assertState(2),
+                                            lambda: self.move(*centre(3))], 3, "hand"),
             # The cursor changes only on a motion whose hit differs from the
             # focus before it: landing on the option the keyboard focused
             # keeps the arrow, and leaving for no option after Escape keeps
             # the hand.
             ("onto the option the keyboard focused",
-             [lambda: self.app.key("Down"), lambda: self.wait_state(0),
-              lambda: self.app.move(*centre(0))], None, "arrow"),
+             [lambda: self.key("Down"), lambda: self.assertState(0),
+              lambda: self.move(*centre(0))], None, "arrow"),
             ("into the gap after Escape cleared a pointer focus",
-             [lambda: self.app.move(*centre(1)), lambda: self.wait_state(1),
-              lambda: self.app.key("Escape"), lambda: self.wait_state(-1),
-              lambda: self.app.move(*gap)], None, "hand"),
+             [lambda: self.move(*centre(1)), lambda: self.assertState(1),
+              lambda: self.key("Escape"), lambda: self.assertState(-1),
+              lambda: self.move(*gap)], None, "hand"),
         ]
         for what, steps, state, expected in scenarios:
             with self.subTest(what):
                 self.reset_state()
                 # from an option to no option: the arrow, however a case before ended
-                self.app.move(*centre(0))
+                self.move(*centre(0))
                 self.assertState(0)
-                self.app.move(W - 200, H - 20)
+                self.move(W - 200, H - 20)
                 self.assertState(-1)
-                harness.poll(lambda: self.xc.cursor_name() == arrow, 3, "the arrow")
+                harness.poll(lambda: self.xc.cursor_name() == arrow, 30, "the arrow")
                 for step in steps:
                     step()
                 if state is not None:
                     self.assertState(state)
-                time.sleep(0.3)  # no repaint to wait for in some cases
+                # Every step was handled (move and key wait for that). A change that
+                # is due is waited for; then a while for one that is not due.
+                matches = is_hand if expected == "hand" else lambda name: name == arrow
+                try:
+                    harness.poll(lambda: matches(self.xc.cursor_name()), 30, "the cursor")
+                except TimeoutError:
+                    pass  # the assertion below tells what was seen
+                harness.settle(0.3)
                 name = self.xc.cursor_name()
                 if expected == "hand":
-                    self.assertTrue(name != arrow and ("hand" in name or name == "pointer"),
-                                    "cursor %r, expected a hand" % name)
+                    self.assertTrue(is_hand(name), "cursor %r, expected a hand" % name)
                 else:
                     self.assertEqual(name, arrow, "cursor %r, expected the arrow" % name)
 
