@@ -130,13 +130,17 @@ class XServer:
         os.makedirs(home, exist_ok=True)
         env = dict(PATH=os.environ.get("PATH", "/usr/bin:/bin"), DISPLAY=self.display,
                    HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
-        self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=log,
+        # ready once it ran its --startup command: a window mapped earlier may never be
+        # managed
+        ready = os.path.join(self.root, "openbox-ready")
+        self.procs.append(subprocess.Popen(["openbox", "--sm-disable", "--startup",
+                                            "touch " + ready], env=env, stdout=log,
                                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL))
         end = time.monotonic() + START_TIMEOUT
         while True:
             out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                  env=dict(env), capture_output=True, text=True, timeout=60)
-            if "window id" in out.stdout:
+            if "window id" in out.stdout and os.path.exists(ready):
                 break
             if self.procs[-1].poll() is not None or time.monotonic() > end:
                 raise RuntimeError("openbox did not start (status %s, see %s)"

@@ -224,17 +224,21 @@ class XServer:
         if self.wm:
             env = dict(os.environ, DISPLAY=self.display, HOME=self._dir,
                        XDG_CONFIG_HOME=self._dir, XDG_CACHE_HOME=self._dir)
+            # openbox names itself on the root window early in its start-up; a window
+            # mapped before it is through may never be managed (seen under heavy load).
+            # It runs the --startup command once it is.
+            ready = os.path.join(self._dir, "openbox-ready")
             openbox = subprocess.Popen(
-                ["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
-                stdout=self._log, stderr=subprocess.STDOUT)
+                ["openbox", "--sm-disable", "--startup", "touch " + ready], env=env,
+                stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT)
             self._procs.append(openbox)
 
             def managing():
                 if openbox.poll() is not None:
                     self._fail("openbox exited (%s) before it managed the screen"
                                % openbox.returncode)
-                return "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
-                                               check=False)
+                return os.path.exists(ready) and "window id" in self.run(
+                    "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
             poll(managing, START_TIMEOUT, "openbox")
         return self
 
@@ -249,7 +253,7 @@ class XServer:
         # a UTF-8 locale, so that xprop prints titles and xdotool matches them as UTF-8
         res = subprocess.run(argv, env=dict(os.environ, DISPLAY=self.display, LC_ALL="C.UTF-8"),
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             stdin=subprocess.DEVNULL, timeout=timeout)
+                             stdin=subprocess.DEVNULL, timeout=deadline(timeout))
         if check and res.returncode:
             raise RuntimeError("%s failed (%d): %s" % (" ".join(argv), res.returncode,
                                                        res.stderr.decode(errors="replace")))
