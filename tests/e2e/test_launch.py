@@ -10,6 +10,7 @@ import io
 import os
 import re
 import shutil
+import signal
 import subprocess
 import time
 import unittest
@@ -21,8 +22,10 @@ import harness
 ERROR_TITLE = "Vorl_launcher Error"
 INFO_TITLE = "Vorl_launcher Information"
 W, H = harness.CLIENT_SIZE
-SETTLE = 0.5  # how long "nothing was started" is watched for
-DOUBLE_CLICK_TIME = 0.6  # GTK's default is 400 ms
+SETTLE = 0.5  # how long "nothing was started" is watched for (scaled by harness.settle)
+# GTK's default is 400 ms, measured between the presses' server times: xdotool
+# has its press processed before it exits, so a slow machine only lengthens the gap
+DOUBLE_CLICK_TIME = 0.6
 
 
 def strings_xml(options, title):
@@ -124,7 +127,7 @@ class LaunchCase(unittest.TestCase):
     @classmethod
     def find_rects(cls):
         """Option rectangles as the highlight shows them (the pointer finds them)."""
-        base = cls.app.wait_stable()
+        base = cls.base = cls.app.wait_stable()
         left = (0, 0, W - 395, H)
         rects, top = [], 100
         for _ in cls.OPTIONS:
@@ -133,7 +136,11 @@ class LaunchCase(unittest.TestCase):
             box = harness.diff_bbox(base.crop(left), img.crop(left))
             rects.append(box)
             cls.app.move(W - 200, H - 20)
-            cls.app.wait_change(img, rect=left)
+            # the old highlight wholly gone (not only its first strokes), so that
+            # the next option's change is measured against a clean picture
+            harness.poll(lambda: harness.diff_bbox(base.crop(left),
+                                                   cls.app.screenshot().crop(left)) is None,
+                         what="the highlight to go")
             top = box[3] + 20
         return rects
 
@@ -144,15 +151,20 @@ class LaunchCase(unittest.TestCase):
     def choose(self, i):
         self.app.click(*self.centre(i))
 
+    def focused(self, i):
+        """The window shows the highlight on option i (it differs from the picture
+        without focus there)."""
+        rect = self.rects[i]
+        return harness.diff_bbox(self.base.crop(rect), self.app.screenshot().crop(rect))
+
+    def wait_focused(self, i):
+        harness.poll(lambda: self.focused(i), what="the highlight on option %d" % i)
+        return self.app.wait_stable()
+
     def hover(self, i):
         """Points at option i and returns the window's picture once it shows the focus."""
-        before = self.app.screenshot()
         self.app.move(*self.centre(i))
-        try:
-            self.app.wait_change(before, timeout=3)
-        except TimeoutError:
-            pass  # it was focused already
-        return self.app.wait_stable()
+        return self.wait_focused(i)
 
     def assertChoiceGivesOneBox(self, i, title):
         """Choosing option i shows one box; once it is dismissed the window
@@ -160,8 +172,13 @@ class LaunchCase(unittest.TestCase):
         picture = self.hover(i)
         self.app.x.run("xdotool", "click", "1")
         self.assertOneDialog(title)
-        self.assertIsNone(harness.diff_bbox(self.app.wait_stable(), picture),
-                          "the window changed")
+        # the part the box covered is repainted some time after it has gone
+        try:
+            harness.poll(lambda: harness.diff_bbox(self.app.screenshot(), picture) is None,
+                         what="the window to show what it showed before")
+        except TimeoutError:
+            self.fail("the window changed: %s" % (harness.diff_bbox(self.app.screenshot(),
+                                                                    picture),))
 
     def dismiss_all(self):
         """Closes every message box; returns their titles."""
@@ -184,7 +201,7 @@ class LaunchCase(unittest.TestCase):
         """Exactly one message box with that title appears; it is dismissed."""
         kind = title.rsplit(" ", 1)[1]
         shown = self.app.wait_dialogs(1, kind=kind)
-        time.sleep(0.3)  # a second box would be there by now
+        harness.settle(0.3)  # a second box would be there by now
         shown = self.app.dialogs()
         self.assertEqual([d.title for d in shown], [title])
         self.app.dismiss(shown[0])
@@ -192,7 +209,7 @@ class LaunchCase(unittest.TestCase):
     def assertNothingStarted(self, names=()):
         """No recorder of these names ran, and no process other than the launcher
         and the recorders already seen runs with the stage's HOME."""
-        time.sleep(SETTLE)
+        harness.settle(SETTLE)
         for name in names:
             self.assertEqual(self.st.calls(name), [], "%s was started" % name)
         known = {self.app.pid} | {c.pid for n in os.listdir(self.st.bin)
@@ -206,7 +223,7 @@ class LaunchCase(unittest.TestCase):
 # ---------------------------------------------------------------- executables
 class ExecutableTest(LaunchCase):
     OPTIONS = [
-        ("executable", "tools/run.sh"),                  # 0: stays a few seconds
+        ("executable", "tools/run.sh"),                  # 0: stays until the test ends it
         ("executable", "tools/missing.sh"),              # 1: no such file
         ("executable", "tools"),                         # 2: a folder
         ("executable", "./tools/sub/../quick.sh"),       # 3: ends at once
@@ -215,7 +232,7 @@ class ExecutableTest(LaunchCase):
 
     @classmethod
     def prepare(cls, st):
-        data_recorder(st, "en/tools/run.sh", "run", stay=3)
+        data_recorder(st, "en/tools/run.sh", "run", stay=600)
         data_recorder(st, "en/tools/quick.sh", "quick")
         os.makedirs(os.path.join(st.data_dir, "en/tools/sub"))
         data_recorder(st, "en/~/tool.sh", "tildelang")
@@ -224,13 +241,20 @@ class ExecutableTest(LaunchCase):
         os.makedirs(os.path.join(st.home, "~"))
         shutil.copy2(st.recorder("tildecwd"), os.path.join(st.home, "~", "tool.sh"))
 
-    def wait_ended(self, call):
-        harness.poll(lambda: gone(call.pid), 15, "program %d to end and be reaped" % call.pid)
+    def end(self, call):
+        """Ends a started program (the test decides when, however slow the steps
+        before were) and waits until the launcher has reaped it."""
+        if call.pid in self.st.processes():  # not a pid taken over by someone else
+            try:
+                os.kill(call.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        harness.poll(lambda: gone(call.pid), what="program %d to end and be reaped" % call.pid)
 
     def test_program_runs_once_at_a_time(self):
         path = os.path.join(self.lang_dir, "tools", "run.sh")
         for call in self.st.calls("run"):
-            self.wait_ended(call)
+            self.end(call)
         n = len(self.st.calls("run"))
         # first choice: started once, with its full path as the only word
         self.choose(0)
@@ -250,7 +274,7 @@ class ExecutableTest(LaunchCase):
         self.assertTrue(alive(first.pid))
         self.assertEqual(len(self.st.calls("run")), n + 1)
         # once it has ended the option starts it again
-        self.wait_ended(first)
+        self.end(first)
         time.sleep(DOUBLE_CLICK_TIME)
         self.choose(0)
         calls = self.st.wait_calls("run", n + 2)
@@ -261,18 +285,18 @@ class ExecutableTest(LaunchCase):
 
     def test_double_click_starts_one_copy_and_shows_one_box(self):
         for call in self.st.calls("run"):
-            self.wait_ended(call)
+            self.end(call)
         before = len(self.st.calls("run"))
         self.app.move(*self.centre(0))
         self.app.x.run("xdotool", "click", "--repeat", "2", "--delay", "60", "1")
         self.st.wait_calls("run", before + 1)
         try:
-            self.app.wait_dialogs(1, kind="Information", timeout=5)
+            self.app.wait_dialogs(1, kind="Information")
         except TimeoutError:
             self.fail("the second press of the double click was not taken as a second "
                       "choice: no information box")
         self.assertOneDialog(INFO_TITLE)
-        time.sleep(SETTLE)
+        harness.settle(SETTLE)
         self.assertEqual(len(self.st.calls("run")), before + 1)
         self.assertIntact()
 
@@ -294,7 +318,7 @@ class ExecutableTest(LaunchCase):
                 before = len(self.st.calls(name))
                 self.choose(i)
                 try:
-                    calls = self.st.wait_calls(name, before + 1, timeout=5)
+                    calls = self.st.wait_calls(name, before + 1)
                 except TimeoutError:
                     others = {n: [c.argv for c in self.st.calls(n)]
                               for n in ("tildehome", "tildelang") if self.st.calls(n)}
@@ -307,13 +331,12 @@ class ExecutableTest(LaunchCase):
 
     def test_click_launches_the_clicked_option_whatever_is_focused(self):
         before = len(self.st.calls("quick"))
-        self.app.move(*self.centre(3))
-        time.sleep(0.3)
+        self.hover(3)
         self.app.key("Up")            # the keyboard moves the focus to the folder option
-        time.sleep(0.3)
+        self.wait_focused(2)
         self.app.x.run("xdotool", "click", "1")   # no motion: the pointer is still on 3
         self.st.wait_calls("quick", before + 1)
-        time.sleep(SETTLE)
+        harness.settle(SETTLE)
         self.assertEqual(self.app.dialogs(), [], "the focused option was launched")
         self.assertIntact()
 
@@ -371,7 +394,7 @@ class BrowserTest(LaunchCase):
         self.assertEqual(len(calls[-1].argv), 2, calls[-1].argv)
         self.assertEqual(file_argument(calls[-1].argv[1]),
                          os.path.join(self.lang_dir, "docs", "page.html"))
-        time.sleep(SETTLE)
+        harness.settle(SETTLE)
         self.assertEqual(len(self.st.calls("browser")), before + 1)
         self.assertIntact()
 
@@ -387,7 +410,7 @@ class BrowserTest(LaunchCase):
             with self.subTest(what, data=self.OPTIONS[i][1]):
                 before = len(self.st.calls("browser"))
                 self.assertChoiceGivesOneBox(i, ERROR_TITLE)
-                time.sleep(SETTLE)
+                harness.settle(SETTLE)
                 self.assertEqual(len(self.st.calls("browser")), before, "browser started")
                 self.assertIntact()
 
@@ -418,7 +441,7 @@ class BrowserPathTest(LaunchCase):
                 before = len(self.st.calls("browser"))
                 self.choose(i)
                 try:
-                    calls = self.st.wait_calls("browser", before + 1, timeout=5)
+                    calls = self.st.wait_calls("browser", before + 1)
                 except TimeoutError:
                     self.fail("no browser started; dialogs: %s" % self.dismiss_all())
                 self.assertEqual(len(calls[-1].argv), 2, calls[-1].argv)
@@ -521,7 +544,7 @@ def namespace_problem():
         return "unshare or the type database is missing"
     res = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
                           'mount --bind "$0" "$0"', GLOBS[0]], stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT, timeout=15)
+                         stderr=subprocess.STDOUT, timeout=harness.deadline(60))
     if res.returncode:
         return "no bind mount in a private namespace: " + res.stdout.decode(errors="replace")
     return None
@@ -585,7 +608,8 @@ class RunningProgramTest(LaunchCase):
 
     @classmethod
     def prepare(cls, st):
-        data_recorder(st, "en/" + cls.PROGRAM, "shared", stay=20)
+        # they must outlive every step below however slow; the stage's cleanup ends them
+        data_recorder(st, "en/" + cls.PROGRAM, "shared", stay=600)
 
     def test_each_slot_has_its_own_program_and_it_outlives_the_launcher(self):
         self.choose(0)

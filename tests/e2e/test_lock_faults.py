@@ -10,7 +10,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import harness
@@ -25,7 +24,9 @@ IN_CLOSE_NOWRITE = 0x10
 
 def wait_read_and_closed(path, action, timeout):
     """Runs action(), then waits until some process has opened `path` to read and
-    closed it again (inotify); TimeoutError if none has within `timeout` seconds."""
+    closed it again (inotify); TimeoutError if none has within `timeout` seconds
+    (times harness.TIME_SCALE)."""
+    timeout = harness.deadline(timeout)
     libc = ctypes.CDLL(None, use_errno=True)
     fd = libc.inotify_init1(os.O_CLOEXEC)
     if fd < 0:
@@ -40,6 +41,15 @@ def wait_read_and_closed(path, action, timeout):
         return result
     finally:
         os.close(fd)
+
+
+def children(pid):
+    """Pids of the live children of a process (none once it has ended)."""
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(p) for p in f.read().split()]
+    except OSError:
+        return []
 
 
 def snapshot(root, skip=()):
@@ -97,22 +107,22 @@ class LockFaults(harness.LauncherTestCase):
     def assert_starts(self, app, title=None):
         """The main window comes up, no message box comes with it, and it closes with 0."""
         app.wait_window(title)
-        time.sleep(1.0)  # messages would be shown at the first idle time
+        harness.settle(1.0)  # messages would be shown at the first idle time
         self.assertEqual(app.dialogs(), [])
         self.assertEqual(self.visible_windows(app), [app.wid], "another window is open")
-        self.assertEqual(app.close(20), 0)
+        self.assertEqual(app.close(), 0)
         self.assertNotIn("assert", app.stderr().lower())
 
     def assert_refuses(self, app):
         """One already_running error box, no main window, status 255 once dismissed."""
-        boxes = app.wait_dialogs(1, timeout=20)
+        boxes = app.wait_dialogs(1, timeout=60)  # a whole start-up
         self.assertEqual([d.title for d in boxes], [ERROR_BOX])
-        time.sleep(0.5)
+        harness.settle(0.5)  # a second box or a main window would be there by now
         self.assertEqual([d.title for d in app.dialogs()], [ERROR_BOX])
         self.assertEqual([w for w in self.visible_windows(app) if w != boxes[0].wid], [],
                          "a main window opened")
         app.dismiss(boxes[0])
-        self.assertEqual(app.wait_exit(20), 255)
+        self.assertEqual(app.wait_exit(), 255)
         self.assertNotIn("assert", app.stderr().lower())
 
     def top_windows(self, app, title):
@@ -201,7 +211,8 @@ class LockFaults(harness.LauncherTestCase):
         if os.getuid() != 0 or not shutil.which("unshare"):
             self.skipTest("needs root and unshare for a read-only bind mount")
         probe = subprocess.run(["unshare", "-m", "--propagation", "private", "true"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=harness.deadline(60))
         if probe.returncode:
             self.skipTest("no private mount namespace here")
         # HOME read-only for this process alone, even for root
@@ -238,7 +249,9 @@ class LockFaults(harness.LauncherTestCase):
                 go = os.path.join(self.outside, "go-%d" % round_)
                 barrier = ["sh", "-c", 'while [ ! -e "$0" ]; do sleep 0.001; done; exec "$@"', go]
                 apps = [self.st.start(self.server, prefix=barrier) for _ in range(2)]
-                time.sleep(0.3)
+                # both in their loop (it starts a sleep at once), so that they go together
+                harness.poll(lambda: all(children(a.pid) for a in apps), 60,
+                             "both starts to wait for the go file")
                 with open(go, "w"):
                     pass
                 before = self.watch_outside_home()
@@ -248,16 +261,16 @@ class LockFaults(harness.LauncherTestCase):
                     mains = [a for a in apps if a.returncode is None and self.top_windows(a, title)]
                     boxes = [a for a in apps if a.dialogs()]
                     return len(mains) + len(boxes) == 2 and (mains, boxes)
-                mains, boxes = harness.poll(settled, 30, "one window and one box")
+                mains, boxes = harness.poll(settled, 60, "one window and one box")
                 self.assertEqual(len(mains), 1, "main windows: %d" % len(mains))
                 runner, refused = mains[0], boxes[0]
                 self.assertIsNot(runner, refused)
                 runner.wait_window()
-                time.sleep(0.5)
+                harness.settle(0.5)  # a second main window would be there by now
                 self.assertEqual(len(self.top_windows(runner, title)), 1)
                 self.assert_refuses(refused)
                 self.assertEqual(self.home_after(), [LOCK])
-                self.assertEqual(runner.close(20), 0)
+                self.assertEqual(runner.close(), 0)
                 self.assertEqual(self.home_after(), [])
                 self.assertEqual(self.watch_outside_home(), before)
 

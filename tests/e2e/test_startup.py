@@ -6,7 +6,6 @@ import io
 import os
 import shutil
 import subprocess
-import time
 import unittest
 
 import harness
@@ -69,7 +68,7 @@ def lock_pid(path):
 def dead_pid():
     """A process id that has just been freed (and is not reused this quickly)."""
     proc = subprocess.Popen(["true"])
-    proc.wait(10)
+    proc.wait(harness.deadline(30))
     return proc.pid
 
 
@@ -105,13 +104,13 @@ class StartupTest(harness.LauncherTestCase):
                                    % (app.returncode, app.stderr()))
             return [w for w in app.windows()
                     if not (app.title(w) or "").endswith((" Error", " Information"))]
-        wid = harness.poll(main_window, 15, "the main window of pid %d" % app.pid)[0]
+        wid = harness.poll(main_window, 60, "the main window of pid %d" % app.pid)[0]
         app.wait_window(app.title(wid))
         return app
 
     def assert_no_dialogs(self, app, grace=0.8):
         # logged messages are shown at the next idle time, right after the window maps
-        time.sleep(grace)
+        harness.settle(grace)
         self.assertEqual(app.dialogs(), [], "unexpected message box")
 
     # ------------------------------------------------------------ the window
@@ -196,8 +195,8 @@ class StartupTest(harness.LauncherTestCase):
         picture = first.screenshot()
 
         second = stage.start(self.xs)
-        dialogs = second.wait_dialogs(1, timeout=15)
-        time.sleep(1.0)  # a second box would show by now
+        dialogs = second.wait_dialogs(1, timeout=60)  # a whole start-up
+        harness.settle(1.0)  # a second box would show by now
         dialogs = second.dialogs()
         self.assertEqual([d.title for d in dialogs], ["Vorl_launcher Error"])
         self.assertEqual(sorted(visible_windows(second)), [dialogs[0].wid],
@@ -205,18 +204,18 @@ class StartupTest(harness.LauncherTestCase):
         self.assertIsNone(second.returncode, "exited before the box was dismissed")
 
         second.dismiss(dialogs[0])
-        self.assertEqual(second.wait_exit(10), 255)
+        self.assertEqual(second.wait_exit(), 255)
         self.assertEqual(lock_state(lock), before, "lock file touched by the second start")
         self.assertIsNone(first.returncode, "first instance ended")
         self.assertIn("IsViewable", self.xs.run("xwininfo", "-id", str(first.wid)))
         self.assertEqual(first.dialogs(), [])
         # the box stood over the first window: once it is gone the first
         # window's picture is whole again
-        harness.poll(lambda: harness.diff_bbox(first.screenshot(), picture) is None, 10,
+        harness.poll(lambda: harness.diff_bbox(first.screenshot(), picture) is None, 30,
                      "the first window to repaint as before")
 
         # closing the window ends the program with 0 and removes the lock
-        self.assertEqual(first.close(10), 0)
+        self.assertEqual(first.close(), 0)
         self.assertFalse(os.path.lexists(lock), "lock file left after closing")
 
         # and the next start runs normally
@@ -236,7 +235,7 @@ class StartupTest(harness.LauncherTestCase):
                 self.assertEqual(app.title(), "Stale Lock")
                 self.assert_no_dialogs(app)
                 self.assertEqual(lock_pid(lock), app.pid, "lock file holds the new pid")
-                self.assertEqual(app.close(10), 0)
+                self.assertEqual(app.close(), 0)
                 self.assertFalse(os.path.lexists(lock))
 
     def test_home_where_nothing_can_be_created(self):
@@ -269,7 +268,7 @@ class StartupTest(harness.LauncherTestCase):
                 if os.path.isdir(home):
                     self.assertEqual(os.listdir(home), [])
                 for app in apps:
-                    self.assertEqual(app.close(10), 0)
+                    self.assertEqual(app.close(), 0)
 
     def unprivileged(self, stage):
         """A wrapper that runs the program as nobody, whose HOME (owned by root,
@@ -280,7 +279,8 @@ class StartupTest(harness.LauncherTestCase):
         prefix = ("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups")
         probe = subprocess.run([*prefix, "sh", "-c", 'test -x "$1" && ! touch "$2"/probe',
                                 "sh", stage.exe, stage.home],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=harness.deadline(60))
         if probe.returncode != 0:
             self.skipTest("as uid %d the staged program is not runnable or HOME is writable"
                           % NOBODY)
@@ -292,7 +292,7 @@ class StartupTest(harness.LauncherTestCase):
             with self.subTest(name):
                 stage = self.stage(data=data_folder("No Display"))
                 app = stage.start(self.xs, env={"DISPLAY": display})
-                self.assertEqual(app.wait_exit(15), 255)
+                self.assertEqual(app.wait_exit(), 255)
                 self.assertEqual(os.listdir(stage.home), [], "files left in HOME")
 
     # ------------------------------------------------------------ where the data is
@@ -328,7 +328,7 @@ class StartupTest(harness.LauncherTestCase):
                     env["PATH"] = other + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
                 app = self.run_app(stage, argv=argv, env=env, cwd=other)
                 self.assertEqual(app.title(), "Beside The Real File")
-                self.assertEqual(app.close(10), 0)
+                self.assertEqual(app.close(), 0)
 
     def test_unknown_arguments_change_nothing(self):
         for args in (["--help"], ["-x", "foo"], ["bar"], ["--version"], ["-"]):
@@ -338,7 +338,7 @@ class StartupTest(harness.LauncherTestCase):
                 self.assertEqual(app.title(), "Arguments Ignored")
                 self.assertEqual((app.geometry().width, app.geometry().height), (W, H))
                 self.assert_no_dialogs(app, grace=0.4)
-                self.assertEqual(app.close(10), 0)
+                self.assertEqual(app.close(), 0)
 
     def test_language_folder_choice(self):
         folders = {"de_DE": "Startzentrale für de_DE", "de": "Titel de", "en": "Title en",
