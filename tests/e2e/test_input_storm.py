@@ -27,15 +27,6 @@ CLIENT_MESSAGE = 33
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 
 
-class ClientMessage(ctypes.Structure):
-    """XClientMessageEvent, padded to the size of an XEvent (24 longs)."""
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("l", ctypes.c_long * 5),
-                ("pad", ctypes.c_long * 12)]
-
-
 def strings_with_harmless_options(marker_dir):
     """Five executable options; each would leave a file in marker_dir if it ran."""
     options = "".join(
@@ -113,8 +104,8 @@ class XTest:
     def ping(self, wid):
         """Sends a _NET_WM_PING to a window; returns its token for answered()."""
         token = next(self.tokens)
-        ev = ClientMessage(type=CLIENT_MESSAGE, window=wid, message_type=self.wm_protocols,
-                           format=32)
+        ev = harness.ClientMessage(type=CLIENT_MESSAGE, window=wid,
+                                   message_type=self.wm_protocols, format=32)
         ev.l[0], ev.l[1], ev.l[2] = self.net_wm_ping, token, wid
         self.x11.XSendEvent(self.dpy, wid, 0, 0, ctypes.byref(ev))
         self.sync()
@@ -122,7 +113,7 @@ class XTest:
 
     def answered(self, token):
         """Whether the ping of that token came back (reads every event queued here)."""
-        ev = ClientMessage()
+        ev = harness.ClientMessage()
         while self.x11.XPending(self.dpy):
             self.x11.XNextEvent(self.dpy, ctypes.byref(ev))
             if (ev.type == CLIENT_MESSAGE and ev.message_type == self.wm_protocols
