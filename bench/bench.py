@@ -429,7 +429,8 @@ def main():
     print()
     print("vorl_launcher benchmarks (%s mode, %.0f s, %s, %d CPUs, %s)"
           % ("short" if opts.short else "full", time.monotonic() - started,
-             time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), os.cpu_count(), cpu_model()))
+             time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), len(os.sched_getaffinity(0)),
+             cpu_model()))
     print("load average (1 min) before %.2f, after %.2f; CPU ms: the program's threads and "
           "the processes it waited for, up to its first frame" % (load_before[0], load_after[0]))
     print_table(rows, ratios)
