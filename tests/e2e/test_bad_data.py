@@ -300,9 +300,13 @@ class BadData(harness.LauncherTestCase):
             if top in (tops[0], tops[-1]):  # wrapped, or a single option
                 break
             tops.append(top)
+        # the focus is on the first option again (or still on the only one): Escape
+        # takes the highlight away, however long the program takes to get to it
         app.key("Escape")
-        self.assertIsNone(self.wait_highlight(app, tops[-1], timeout=10),
-                          "a highlight is left after Escape")
+        try:
+            harness.poll(lambda: self.highlight_top(app) is None, 10, "no highlight")
+        except TimeoutError:
+            self.fail("a highlight is left after Escape")
         # with the focus gone again, the window is as it was before: nothing of the
         # highlights and texts drawn on the way is left
         try:
