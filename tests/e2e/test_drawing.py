@@ -9,7 +9,6 @@ import io
 import unittest
 
 import harness
-from test_focus import XClient  # its sync() waits until the program handled its input
 
 W, H = harness.CLIENT_SIZE
 TEXT = (0xDC, 0xDB, 0xD9)
@@ -197,11 +196,11 @@ def ends_with_dots(img, rect, rgb=TEXT, tol=TEXT_TOL):
     return small and low and same_row
 
 
-def move(app, xc, x, y):
+def move(app, x, y):
     """The pointer to client (x, y), returning once the program handled the motion:
     a motion that reaches it before it handled the one before is lost."""
     app.move(x, y)
-    xc.sync(app.wid)
+    app.sync()
 
 
 class DrawingTest(harness.LauncherTestCase):
@@ -212,12 +211,11 @@ class DrawingTest(harness.LauncherTestCase):
         super().setUpClass()
         cls.xs = harness.XServer(wm=True).start()
         try:
-            cls.xc = XClient(cls.xs.display)
             cls.st = harness.Stage(options_data())
             cls.app = cls.st.start(cls.xs)
             cls.app.wait_window("Drawing Test")
             # the pointer away from every option before the first look
-            move(cls.app, cls.xc, W - 5, H - 5)
+            move(cls.app, W - 5, H - 5)
             cls.scene = cls.app.wait_stable()
         except Exception:
             cls.tearDownClass()
@@ -231,8 +229,6 @@ class DrawingTest(harness.LauncherTestCase):
         finally:
             if getattr(cls, "st", None):
                 cls.st.cleanup()
-            if getattr(cls, "xc", None):
-                cls.xc.close()
             cls.xs.stop()
 
     def setUp(self):
@@ -340,7 +336,7 @@ class DrawingTest(harness.LauncherTestCase):
     def hover(self, x, y, region):
         """Moves the pointer and returns the settled scene once region changed."""
         before = self.app.screenshot()
-        move(self.app, self.xc, x, y)
+        move(self.app, x, y)
         self.app.wait_change(before, rect=region)
         return self.app.wait_stable()
 
@@ -469,11 +465,9 @@ class SmallScenesTest(harness.LauncherTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.xs = harness.XServer(wm=True).start()
-        cls.xc = XClient(cls.xs.display)
 
     @classmethod
     def tearDownClass(cls):
-        cls.xc.close()
         cls.xs.stop()
 
     def scenes(self, strings, options, hover=False):
@@ -481,11 +475,11 @@ class SmallScenesTest(harness.LauncherTestCase):
         data["en/strings.xml"] = strings_xml(dict(strings, window_title="Fallback"), options)
         data["en/icons/i.png"] = png((20, 20), (40, 80, 240))
         app = self.launch(data=data, title="Fallback", xserver=self.xs)
-        move(app, self.xc, W - 5, H - 5)
+        move(app, W - 5, H - 5)
         shots = [app.wait_stable()]
         if hover:
             before = shots[0]
-            move(app, self.xc, 35, 110)
+            move(app, 35, 110)
             app.wait_change(before, rect=(30, 100, 531, 140))
             shots.append(app.wait_stable())
         self.assertEqual(app.dialogs(), [])
@@ -515,7 +509,7 @@ class SmallScenesTest(harness.LauncherTestCase):
 
     def test_welcome_scene_without_options(self):
         app = self.launch(data=empty_data(), title="Drawing Test", xserver=self.xs)
-        move(app, self.xc, W - 5, H - 5)
+        move(app, W - 5, H - 5)
         img = app.wait_stable()
         self.assertEqual(app.dialogs(), [])
         self.assertEqual(ink_count(img, None, DIVIDER, 40), 0, "a divider is drawn")
@@ -527,9 +521,9 @@ class SmallScenesTest(harness.LauncherTestCase):
         desc = ink_box(img, (W - 400, 145, W, H))
         self.assertTrue(desc and desc[3] <= 150 + DESC_LINE_H, "welcome text: %s" % (desc,))
         # the pointer over where an option would be, and keys, focus nothing
-        move(app, self.xc, 60, 120)
+        move(app, 60, 120)
         app.key("Tab", "Down", "Up", "Return", "Escape")
-        self.xc.sync(app.wid)
+        app.sync()
         harness.settle(0.5)  # for a message box or a repaint that is not due
         self.assertIsNone(harness.diff_bbox(app.wait_stable(), img), "the scene changed")
         self.assertEqual(app.dialogs(), [])
@@ -547,9 +541,9 @@ class SmallScenesTest(harness.LauncherTestCase):
             {"type": "browser", "icon": "icons/a.png", "label": "Alpha", "description": "d",
              "data": "http://localhost/"}])
         app = self.launch(data=data, title="Drawing Test", xserver=self.xs)
-        move(app, self.xc, W - 5, H - 5)
+        move(app, W - 5, H - 5)
         unfocused = app.wait_stable()
-        move(app, self.xc, 35, 115)
+        move(app, 35, 115)
         app.wait_change(unfocused, rect=(30, 100, 531, 139))
         focused = app.wait_stable()
         blend = lambda fg, bg, a: tuple(round((f * a + b * (255 - a)) / 255) for f, b in zip(fg, bg))

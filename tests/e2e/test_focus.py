@@ -117,9 +117,9 @@ class XClient:
             self.xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
             self.xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
 
-    def grab(self, wid, width, height, x=0, y=0):
+    def grab(self, wid, width, height):
         """The window's pixels as the screen shows them (ZPixmap, 24-bit TrueColor)."""
-        image = self.x11.XGetImage(self.dpy, wid, x, y, width, height, 0xFFFFFFFF, 2)
+        image = self.x11.XGetImage(self.dpy, wid, 0, 0, width, height, 0xFFFFFFFF, 2)
         if not image:
             raise RuntimeError("XGetImage failed on window %#x" % wid)
         try:
@@ -152,25 +152,10 @@ class XClient:
         self.x11.XFreeGC(self.dpy, gc)
         self.x11.XSync(self.dpy, 0)
 
-    def expose(self, wid, rect=None):
-        """Clears the whole window (or rect (x, y, width, height) of it) and sends it
-        an Expose, as uncovering it would."""
-        self.x11.XClearArea(self.dpy, wid, *(rect or (0, 0, 0, 0)), 1)
+    def expose(self, wid):
+        """Clears the whole window and sends it an Expose, as uncovering it would."""
+        self.x11.XClearArea(self.dpy, wid, 0, 0, 0, 0, 1)
         self.x11.XSync(self.dpy, 0)
-
-    def sync(self, wid, timeout=30):
-        """Returns once the program has handled every event sent to it so far: a
-        1-pixel mark at SYNC_POINT is exposed, and the program repaints it only after
-        the events queued before the Expose (the window has no background of its own,
-        so nothing else puts the pixel back). Needed after every pointer move: a
-        motion that reaches the program before it handled the one before is lost
-        (seen on a busy machine), so the next move must wait until that one was
-        handled."""
-        x, y = SYNC_POINT
-        self.fill(wid, [(x, y, 1, 1)], MAGENTA)
-        self.expose(wid, (x, y, 1, 1))
-        harness.poll(lambda: self.grab(wid, 1, 1, x, y).getpixel((0, 0)) != MAGENTA, timeout,
-                     "the program to handle its input", interval=0.01)
 
     def close(self):
         if self.dpy:
@@ -192,9 +177,7 @@ def dark_bbox(img, box, limit=60):
 MAGENTA = (255, 0, 255)
 # 3x3 marks on a 12-pixel grid over the whole client area
 MARKS = [(x, y, 3, 3) for y in range(2, H - 3, 12) for x in range(2, W - 3, 12)]
-# Only background is drawn here (left of the options, below the masthead), and no
-# mark covers it: the pixel XClient.sync exposes.
-SYNC_POINT = (5, 70)
+# No mark covers harness.SYNC_POINT, the pixel Launcher.sync exposes.
 
 
 def magenta_mask(img):
@@ -303,19 +286,19 @@ class FocusTest(unittest.TestCase):
     def park(cls):
         """The pointer leaves the window without passing over an option."""
         cls.xs.run("xdotool", "mousemove", str(max(cls.geo.x - 40, 0)), "2")
-        cls.xc.sync(cls.app.wid)
+        cls.app.sync()
 
     @classmethod
     def move(cls, x, y):
         """The pointer to client (x, y), returning once the program handled the motion."""
         cls.app.move(x, y)
-        cls.xc.sync(cls.app.wid)
+        cls.app.sync()
 
     @classmethod
     def key(cls, *keys):
         """Keys typed into the window, returning once the program handled them all."""
         cls.app.key(*keys)
-        cls.xc.sync(cls.app.wid)
+        cls.app.sync()
 
     @classmethod
     def state(cls, img=None):
