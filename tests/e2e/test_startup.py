@@ -268,7 +268,7 @@ class StartupTest(harness.LauncherTestCase):
                 if os.path.isdir(home):
                     self.assertEqual(os.listdir(home), [])
                 for app in apps:
-                    self.assertEqual(app.close(), 0)
+                    self.assertEqual(app.close(), 0, app.stderr()[-6000:])
 
     def unprivileged(self, stage):
         """A wrapper that runs the program as nobody, whose HOME (owned by root,
