@@ -257,7 +257,7 @@ class StartupTest(harness.LauncherTestCase):
                     os.chmod(stage.home, 0o555)
                     self.addCleanup(os.chmod, stage.home, 0o755)
                 else:
-                    prefix = self.unprivileged(stage)
+                    prefix, env = self.unprivileged(stage)
                 home = env.get("HOME", stage.home)
                 apps = [self.run_app(stage, env=env, prefix=prefix) for _ in range(2)]
                 self.assertNotEqual(apps[0].wid, apps[1].wid)
@@ -284,7 +284,24 @@ class StartupTest(harness.LauncherTestCase):
         if probe.returncode != 0:
             self.skipTest("as uid %d the staged program is not runnable or HOME is writable"
                           % NOBODY)
-        return prefix
+        return prefix, self.suppressions_for_other_user(stage)
+
+    @staticmethod
+    def suppressions_for_other_user(stage):
+        """In a sanitizer build, LSAN_OPTIONS names a suppressions file in the source
+        tree, which another user may not be able to read (a clone in a 0700 folder):
+        LeakSanitizer then ends the program with its report status. Returns env
+        changes that point it at a copy in the stage, readable by anyone."""
+        options = os.environ.get("LSAN_OPTIONS", "")
+        fields = options.split(":")
+        for i, field in enumerate(fields):
+            if field.startswith("suppressions="):
+                copy = os.path.join(stage.root, "lsan.supp")
+                shutil.copyfile(field[len("suppressions="):], copy)
+                os.chmod(copy, 0o644)
+                fields[i] = "suppressions=" + copy
+                return {"LSAN_OPTIONS": ":".join(fields)}
+        return {}
 
     # ------------------------------------------------------------ no display
     def test_no_display_exits_255(self):
