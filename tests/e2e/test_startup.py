@@ -271,8 +271,9 @@ class StartupTest(harness.LauncherTestCase):
                     self.assertEqual(app.close(), 0, app.stderr()[-6000:])
 
     def unprivileged(self, stage):
-        """A wrapper that runs the program as nobody, whose HOME (owned by root,
-        0755) then takes no new file; skips where that cannot be set up."""
+        """The command prefix and env changes that run the program as nobody, whose
+        HOME (owned by root, 0755) then takes no new file; skips where that cannot
+        be set up."""
         if not shutil.which("setpriv"):
             self.skipTest("setpriv is missing: cannot run as an unprivileged user")
         os.chmod(stage.root, 0o755)
