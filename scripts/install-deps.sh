@@ -5,8 +5,11 @@
 #   ci      CI's extra steps: clang and its sanitizer runtime (sanitizer build,
 #           fuzzer) and valgrind
 #   bench   the benchmarks: the probe's X libraries and the programs compared
+#   fresh   the host's side of scripts/fresh-system.sh: mmdebstrap, and the X
+#           server, window manager and tools that show and check the launcher
 # Each set includes the ones it needs (test and bench include run, ci includes
-# test). The test set also generates the locales the tests use.
+# test; fresh builds nothing here and needs none). The test set also generates
+# the locales the tests use.
 #   bash scripts/install-deps.sh test
 set -euo pipefail
 
@@ -18,6 +21,8 @@ TEST=(libgtest-dev xvfb xauth xdotool x11-utils x11-apps openbox wmctrl imagemag
   locales python3 python3-pil util-linux)
 CI_EXTRA=(clang libclang-rt-14-dev valgrind)
 BENCH=(xvfb openbox x11-utils python3 libx11-dev libxtst-dev jgmenu rofi 9menu)
+FRESH=(mmdebstrap debian-archive-keyring git util-linux xvfb openbox wmctrl xdotool x11-utils
+  imagemagick)
 
 [ "$#" -gt 0 ] || set -- run
 pkgs=() locales=0
@@ -27,7 +32,8 @@ for set in "$@"; do
     test) pkgs+=("${RUN[@]}" "${TEST[@]}") locales=1 ;;
     ci) pkgs+=("${RUN[@]}" "${TEST[@]}" "${CI_EXTRA[@]}") locales=1 ;;
     bench) pkgs+=("${RUN[@]}" "${BENCH[@]}") ;;
-    *) echo "install-deps.sh: unknown set '$set' (run, test, ci, bench)" >&2; exit 2 ;;
+    fresh) pkgs+=("${FRESH[@]}") ;;
+    *) echo "install-deps.sh: unknown set '$set' (run, test, ci, bench, fresh)" >&2; exit 2 ;;
   esac
 done
 

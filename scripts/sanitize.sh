@@ -13,4 +13,4 @@ cmake --build "$BUILD_DIR" -j"$(nproc)"
 # The sanitizer options, and VORL_TEST_TIME_SCALE for the slower program, are
 # set on every test by tests/CMakeLists.txt, so ctest in $BUILD_DIR runs the same.
 cd "$BUILD_DIR"
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure --no-tests=error -j"$(nproc)"
