@@ -97,7 +97,8 @@ if [ "${1:-}" = --show ]; then
     wid=$(xdotool search --onlyvisible --name '^Vorl Launcher$' 2>/dev/null | head -n 1) || true
     [ -n "$wid" ] || sleep 1
   done
-  size=$(xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+  size=$(xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }') ||
+    fail "xwininfo could not read the launcher's window"
   [ "$size" = 947x643 ] || fail "the launcher's window is $size, not 947x643"
 
   # Drawn: the masthead's text colour (220, 219, 217), fully covered pixels, in
@@ -111,6 +112,7 @@ if [ "${1:-}" = --show ]; then
     ink=$(import -window "$wid" -depth 8 ppm:- 2>/dev/null |
       convert ppm:- -crop 500x40+140+25 +repage -fill black +opaque 'rgb(220,219,217)' \
         -fill white -opaque 'rgb(220,219,217)' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null) || ink=0
+    case "$ink" in '' | *[!0-9]*) ink=0 ;; esac
   done
   echo "fresh-system: the launcher's window showed (947x643, $ink masthead pixels); closing it"
 
@@ -139,8 +141,9 @@ ROOT=$WORK/root
 cleanup() {
   local status=$?
   kill_in_root
-  # The mounts were made in private namespaces only; a mount seen here under
-  # the fresh system would be removed with it, so it is never removed then.
+  # The mounts were made in private namespaces only. A mount seen here under
+  # the fresh system means one leaked: rm --one-file-system would not cross it,
+  # but the folder is left as it is, for a person to look at.
   if grep -qF " $WORK" /proc/self/mountinfo; then
     echo "fresh-system: $WORK still holds mounts; not removed" >&2
     exit 1
