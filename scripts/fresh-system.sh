@@ -184,8 +184,7 @@ echo "fresh-system: bash scripts/run.sh passed in $((shown - made)) s"
 
 echo "fresh-system: bash scripts/test.sh"
 status=0
-timeout --kill-after=60 "${VORL_FRESH_TEST_TIMEOUT:-3600}" \
-  bash -c "$(declare -f in_root); ROOT='$ROOT' in_root bash scripts/test.sh" \
+in_root timeout --kill-after=60 "${VORL_FRESH_TEST_TIMEOUT:-3600}" bash scripts/test.sh \
   >"$LOGS/test.log" 2>&1 || status=$?
 if [ "$status" != 0 ]; then
   tail -n 80 "$LOGS/test.log" >&2
